@@ -1,0 +1,96 @@
+// Export.cpp - the three exported calls: open a document, add a page,
+// close it.
+//
+// A page call either adds its page or returns 0 and leaves no page behind:
+// its record is taken off the page list again, so the closed document
+// refers only to complete pages (bytes a failed page already wrote stay in
+// the file, unreferenced).  Everything a call can check without touching a
+// file, it checks first.
+//
+// Local functions: IsPageInfoValid.
+#include "api/OrvImgPDF.h"
+
+#include "api/DocState.h"
+#include "api/PageList.h"
+#include "pdf/DocFrame.h"
+#include "pdf/PageObjects.h"
+
+namespace {
+
+// The file type is known and both dimensions give a printable page size
+// (resolutions of at least 1, sizes in range).
+bool IsPageInfoValid(const IMGFILE_INFO *pImageInfo)
+{
+    uint32_t dwSize = 0;
+    return (pImageInfo->dwFileType == IMGFILE_TYPE_JPEG ||
+            pImageInfo->dwFileType == IMGFILE_TYPE_TIFF) &&
+           GetPageSize(pImageInfo->dwWidth, pImageInfo->dwXResolution, &dwSize) &&
+           GetPageSize(pImageInfo->dwHeight, pImageInfo->dwYResolution, &dwSize);
+}
+
+} // namespace
+
+extern "C" ORVIMGPDF_API int ORVIMGPDF_CALL OrvImgPdfOpen(const char *pszPdfPath)
+{
+    if (pszPdfPath == nullptr || pszPdfPath[0] == '\0')
+        return 0;
+    if (g_hPdfFile != INVALID_HANDLE_VALUE)
+        return 0;
+
+    ScopedFile pdfFile(FileCreateNew(pszPdfPath));
+    if (!pdfFile.IsValid())
+        return 0;
+    // A file whose header line failed stays on disk as it is.
+    if (!WritePdfHeader(pdfFile.Get()))
+        return 0;
+
+    g_hPdfFile = pdfFile.Release();
+    g_PdfDocInfo = PDFDOC_INFO{};
+    FreePageList();
+    return 1;
+}
+
+extern "C" ORVIMGPDF_API int ORVIMGPDF_CALL OrvImgPdfFileWrite(const char *pszImagePath,
+                                                               const IMGFILE_INFO *pImageInfo)
+{
+    if (g_hPdfFile == INVALID_HANDLE_VALUE)
+        return 0;
+    if (pszImagePath == nullptr || pszImagePath[0] == '\0' || pImageInfo == nullptr ||
+        !IsPageInfoValid(pImageInfo))
+        return 0;
+
+    ScopedFile imageFile(FileOpenRead(pszImagePath));
+    if (!imageFile.IsValid())
+        return 0;
+
+    PDFPAGE_INFO *pPage = NewPageEntry(pImageInfo);
+    if (pPage == nullptr)
+        return 0;
+
+    if (WriteImageObject(g_hPdfFile, imageFile.Get(), pImageInfo->dwFileType, pPage) &&
+        WritePageContents(g_hPdfFile, pPage) && WritePageObject(g_hPdfFile, pPage))
+        return 1;
+
+    DropLastPageEntry(pPage);
+    return 0;
+}
+
+extern "C" ORVIMGPDF_API int ORVIMGPDF_CALL OrvImgPdfClose(void)
+{
+    if (g_hPdfFile == INVALID_HANDLE_VALUE) {
+        FreePageList();
+        return 0;
+    }
+
+    // Each closing section only if the one before was written; a document
+    // without pages keeps its header line alone.
+    int nResult = GetPageCount() > 0 && WritePageTree(g_hPdfFile, &g_PdfDocInfo) &&
+                  WriteCatalog(g_hPdfFile, &g_PdfDocInfo) &&
+                  WriteXrefTable(g_hPdfFile, &g_PdfDocInfo) &&
+                  WriteTrailer(g_hPdfFile, &g_PdfDocInfo);
+
+    FileClose(g_hPdfFile);
+    g_hPdfFile = INVALID_HANDLE_VALUE;
+    FreePageList();
+    return nResult ? 1 : 0;
+}

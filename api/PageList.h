@@ -1,0 +1,42 @@
+// PageList.h - the list of the open document's pages.
+//
+// One PDFPAGE_INFO per page, in page order.  A record's 1-based position is
+// its page number, and right after a record is appended the page count is
+// that page's number: the page writers take n from GetPageCount().
+#pragma once
+
+#include <cstdint>
+
+#include "api/OrvImgPDF.h"
+
+struct PDFPAGE_INFO {
+    uint32_t dwWidth;          // image width in pixels
+    uint32_t dwHeight;         // image height in pixels
+    uint32_t dwXResolution;    // pixels per inch across
+    uint32_t dwYResolution;    // pixels per inch down
+    uint32_t dwImageOffset;    // byte offset of the image object, 3n
+    uint32_t dwContentsOffset; // byte offset of the content stream, 3n+1
+    uint32_t dwPageOffset;     // byte offset of the page object, 3n+2
+    PDFPAGE_INFO *pNext;       // next page, or null for the last
+};
+
+// A new record holding the host's size and resolution, offsets 0, already
+// appended to the list; null when no memory is left (the list unchanged).
+PDFPAGE_INFO *NewPageEntry(const IMGFILE_INFO *pImageInfo);
+
+// Appends pPage, whose pNext is null; returns its position, 1 for the first.
+int32_t AddPageEntry(PDFPAGE_INFO *pPage);
+
+// Takes the last record off the list and frees it: a page whose call failed
+// leaves no page behind, and the next page takes its number.  pPage must be
+// the last record.
+void DropLastPageEntry(PDFPAGE_INFO *pPage);
+
+// The number of records; 0 for an empty list.
+int32_t GetPageCount();
+
+// The record of page nPage (1-based), or null outside 1 to the page count.
+PDFPAGE_INFO *GetPageEntry(int32_t nPage);
+
+// Frees every record and empties the list.  Always 1.
+int FreePageList();

@@ -1,0 +1,20 @@
+// JpegColor.h - the colour space a JPEG image is declared with, read from
+// the file's marker segments up to its frame header.
+#pragma once
+
+#include "platform/FileApi.h"
+
+enum JPEG_COLOR {
+    JPEG_COLOR_RGB,        // three components, or anything not understood
+    JPEG_COLOR_GRAY,       // one component
+    JPEG_COLOR_CMYK,       // four components
+    JPEG_COLOR_CMYK_ADOBE, // four components after an Adobe segment: stored inverted
+};
+
+// Reads the JPEG file from its start; leaves the file's position anywhere.
+JPEG_COLOR ScanJpegColor(HANDLE hImageFile);
+
+// The /ColorSpace value and the line that follows the /ColorSpace line
+// (empty, or the /Decode array that undoes Adobe's inverted CMYK).
+const char *GetJpegColorSpaceName(JPEG_COLOR color);
+const char *GetJpegDecodeLine(JPEG_COLOR color);

@@ -1,0 +1,143 @@
+// PageObjects.cpp - a page's image object, content stream and page object.
+//
+// Local functions: FormatPageContents, FormatPageObject.
+#include "pdf/PageObjects.h"
+
+#include "api/PageList.h"
+#include "pdf/DocFrame.h"
+#include "pdf/ImageCopy.h"
+#include "pdf/JpegColor.h"
+#include "tiff/FaxImage.h"
+
+namespace {
+
+constexpr char STREAM_END[] = "\r\nendstream\r\nendobj\r\n";
+constexpr uint32_t STREAM_END_LENGTH = sizeof(STREAM_END) - 1;
+
+// The content stream of page n: the graphics state saved, the image's unit
+// square scaled onto the whole page, the image painted, the state restored.
+int FormatPageContents(const PDFPAGE_INFO *pPage, PDF_TEXT *pText)
+{
+    uint32_t dwWidth = 0, dwHeight = 0;
+    if (!GetPageSize(pPage->dwWidth, pPage->dwXResolution, &dwWidth) ||
+        !GetPageSize(pPage->dwHeight, pPage->dwYResolution, &dwHeight))
+        return 0;
+    int w = static_cast<int>(dwWidth), h = static_cast<int>(dwHeight);
+    int32_t n = GetPageCount();
+
+    // The data is formatted first for its length only, then again inside
+    // the object, byte for byte the same.
+    if (!FormatPdfText(pText, "\tq\r\n\t%d.%02d 0 0 %d.%02d 0 0 cm\r\n\t/Im%d Do\r\n\tQ", w / 100,
+                       w % 100, h / 100, h % 100, n))
+        return 0;
+    int cchData = static_cast<int>(pText->cchText);
+    return FormatPdfText(pText,
+                         "%d 0 obj\r\n\t<</Length %d>>\r\n\tstream\r\n\tq\r\n\t%d.%02d 0 0 %d.%02d 0 0 "
+                         "cm\r\n\t/Im%d Do\r\n\tQ\r\n\tendstream\r\nendobj\r\n",
+                         3 * n + 1, cchData, w / 100, w % 100, h / 100, h % 100, n);
+}
+
+int FormatPageObject(const PDFPAGE_INFO *pPage, PDF_TEXT *pText)
+{
+    uint32_t dwWidth = 0, dwHeight = 0;
+    if (!GetPageSize(pPage->dwWidth, pPage->dwXResolution, &dwWidth) ||
+        !GetPageSize(pPage->dwHeight, pPage->dwYResolution, &dwHeight))
+        return 0;
+    int w = static_cast<int>(dwWidth), h = static_cast<int>(dwHeight);
+    int32_t n = GetPageCount();
+    return FormatPdfText(pText,
+                         "%d 0 obj\r\n\t<<\r\n\t/Type /Page\r\n\t/Parent 2 0 R\r\n\t/Resources\r\n"
+                         "\t\t<<\r\n\t\t/XObject <</Im%d %d 0 R>>\r\n\t\t/ProcSet [/PDF /ImageC]\r\n"
+                         "\t\t>>\r\n\t/MediaBox [0 0 %d.%02d %d.%02d]\r\n\t/Contents [%d 0 R]\r\n"
+                         "\t>>\r\nendobj\r\n",
+                         3 * n + 2, n, 3 * n, w / 100, w % 100, h / 100, h % 100, 3 * n + 1);
+}
+
+} // namespace
+
+int GetPageSize(uint32_t dwPixels, uint32_t dwResolution, uint32_t *pdwSize)
+{
+    if (dwResolution == 0 || dwPixels > 0xFFFFFFFFu / 100)
+        return 0;
+    uint64_t qwSize = static_cast<uint64_t>(dwPixels * 100 / dwResolution) * 72;
+    if (qwSize > 0x7FFFFFFF)
+        return 0;
+    *pdwSize = static_cast<uint32_t>(qwSize);
+    return 1;
+}
+
+int WriteImageObject(HANDLE hPdfFile, HANDLE hImageFile, uint32_t dwFileType, PDFPAGE_INFO *pPage)
+{
+    if (!GetOutputOffset(hPdfFile, &pPage->dwImageOffset))
+        return 0;
+    if (dwFileType == IMGFILE_TYPE_JPEG)
+        return WriteJpegImageObject(hPdfFile, hImageFile, pPage);
+    if (dwFileType == IMGFILE_TYPE_TIFF)
+        return WriteFaxImageObject(hPdfFile, hImageFile, pPage);
+    return 0;
+}
+
+int WriteJpegImageObject(HANDLE hPdfFile, HANDLE hImageFile, PDFPAGE_INFO *pPage)
+{
+    // The file is embedded whole; /Length is its size, which must be
+    // printable as a signed 32-bit number.
+    uint64_t qwLength = 0;
+    if (!FileGetSize(hImageFile, &qwLength) || qwLength > 0x7FFFFFFF)
+        return 0;
+    uint32_t dwLength = static_cast<uint32_t>(qwLength);
+
+    JPEG_COLOR color = ScanJpegColor(hImageFile);
+    PDF_TEXT opening;
+    if (!FormatPdfText(&opening,
+                       "%d 0 obj\r\n<<\r\n  /Type /XObject\r\n  /Subtype /Image\r\n  /Filter "
+                       "/DCTDecode\r\n  /Width %d\r\n  /Height %d\r\n  /Length %d\r\n  "
+                       "/BitsPerComponent 8\r\n  /ColorSpace %s\r\n%s>>\r\nstream\r\n",
+                       3 * GetPageCount(), static_cast<int>(pPage->dwWidth),
+                       static_cast<int>(pPage->dwHeight), static_cast<int>(dwLength),
+                       GetJpegColorSpaceName(color), GetJpegDecodeLine(color)))
+        return 0;
+    return WriteImageStream(hPdfFile, hImageFile, pPage, &opening, 0, dwLength, 1);
+}
+
+int WriteImageStream(HANDLE hPdfFile, HANDLE hImageFile, const PDFPAGE_INFO *pPage,
+                     const PDF_TEXT *pOpening, uint32_t dwOffset, uint32_t dwLength, int bMsbFirst)
+{
+    // The whole page must fit below 2^31 and leave room for the page tree
+    // and the catalog, so that the close can still list everything.  The
+    // page's other two objects depend only on its record and number, so
+    // their lengths are known now.
+    PDF_TEXT contents, page;
+    if (!FormatPageContents(pPage, &contents) || !FormatPageObject(pPage, &page))
+        return 0;
+    uint64_t qwEnd = static_cast<uint64_t>(pPage->dwImageOffset) + pOpening->cchText + dwLength +
+                     STREAM_END_LENGTH + contents.cchText + page.cchText +
+                     GetFrameLength(GetPageCount());
+    if (qwEnd > MAX_PDF_OFFSET)
+        return 0;
+
+    if (!WritePdfText(hPdfFile, pOpening))
+        return 0;
+    if (!CopyImageData(hPdfFile, hImageFile, dwOffset, dwLength, bMsbFirst))
+        return 0;
+    return WritePdfString(hPdfFile, STREAM_END);
+}
+
+int WritePageContents(HANDLE hPdfFile, PDFPAGE_INFO *pPage)
+{
+    if (!GetOutputOffset(hPdfFile, &pPage->dwContentsOffset))
+        return 0;
+    PDF_TEXT text;
+    if (!FormatPageContents(pPage, &text))
+        return 0;
+    return WritePdfText(hPdfFile, &text);
+}
+
+int WritePageObject(HANDLE hPdfFile, PDFPAGE_INFO *pPage)
+{
+    if (!GetOutputOffset(hPdfFile, &pPage->dwPageOffset))
+        return 0;
+    PDF_TEXT text;
+    if (!FormatPageObject(pPage, &text))
+        return 0;
+    return WritePdfText(hPdfFile, &text);
+}

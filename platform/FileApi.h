@@ -1,0 +1,74 @@
+// FileApi.h - the file layer: the handful of file operations the library
+// performs, with the semantics of the Windows file API on every platform.
+//
+// FileApiWin.cpp maps them onto kernel32; FileApiPosix.cpp gives POSIX
+// systems the same behaviour.  Nothing outside platform/ knows which one it
+// is built on.
+#pragma once
+
+#include <cstdint>
+
+// A file handle.  On Windows it is the kernel32 handle itself; elsewhere it
+// carries a file descriptor.
+typedef void *HANDLE;
+#ifndef INVALID_HANDLE_VALUE
+#define INVALID_HANDLE_VALUE ((HANDLE)(intptr_t)-1)
+#endif
+
+// Creates pszPath for writing; fails if anything exists under that name
+// (a symbolic link included), so no existing file is ever opened, truncated
+// or overwritten.  The handle holds the file exclusively: while it is open
+// no other open of the file succeeds.  INVALID_HANDLE_VALUE on failure.
+HANDLE FileCreateNew(const char *pszPath);
+
+// Opens the existing file pszPath for reading, exclusively like
+// FileCreateNew: it fails while another handle holds the file.
+// INVALID_HANDLE_VALUE on failure.
+HANDLE FileOpenRead(const char *pszPath);
+
+// Reads up to cbToRead bytes at the file's position and advances it by what
+// was delivered, in *pcbRead.  At the end of the file it succeeds with fewer
+// bytes, possibly none; 0 only when the system reports an error.
+int FileRead(HANDLE hFile, void *pBuffer, uint32_t cbToRead, uint32_t *pcbRead);
+
+// Writes cbToWrite bytes at the file's position.  On a disk file a reported
+// success means every byte was written; *pcbWritten (if not null) tells how
+// many bytes the file accepted, also on failure.
+int FileWrite(HANDLE hFile, const void *pBuffer, uint32_t cbToWrite, uint32_t *pcbWritten);
+
+// Moves the file's position to dwOffset bytes from its start.  The distance
+// is a signed 32-bit number, so offsets above 0x7FFFFFFF fail.
+int FileSeek(HANDLE hFile, uint32_t dwOffset);
+
+// The file's size in bytes, all 64 bits of it.
+int FileGetSize(HANDLE hFile, uint64_t *pqwSize);
+
+// Closes the handle; errors are ignored.
+void FileClose(HANDLE hFile);
+
+// Closes a handle when it goes out of scope, so that every handle a call
+// opens is closed on every path out of it.
+class ScopedFile {
+public:
+    explicit ScopedFile(HANDLE hFile) : m_hFile(hFile) {}
+    ~ScopedFile()
+    {
+        if (m_hFile != INVALID_HANDLE_VALUE)
+            FileClose(m_hFile);
+    }
+    ScopedFile(const ScopedFile &) = delete;
+    ScopedFile &operator=(const ScopedFile &) = delete;
+
+    HANDLE Get() const { return m_hFile; }
+    bool IsValid() const { return m_hFile != INVALID_HANDLE_VALUE; }
+    // Gives up ownership without closing.
+    HANDLE Release()
+    {
+        HANDLE hFile = m_hFile;
+        m_hFile = INVALID_HANDLE_VALUE;
+        return hFile;
+    }
+
+private:
+    HANDLE m_hFile;
+};

@@ -1,0 +1,164 @@
+// FileApiPosix.cpp - the file layer on POSIX systems.
+//
+// The library is written against Windows file semantics; this file gives
+// them to it here:
+//  - a create never opens an existing name (O_EXCL, which also refuses a
+//    symbolic link, dangling or not);
+//  - handles are exclusive, as with share mode 0: every open takes
+//    flock(LOCK_EX|LOCK_NB) at once and fails if another open file holds
+//    the lock.  So the open output cannot be opened again as an image, and
+//    an image the host keeps locked is refused;
+//  - reads and writes on disk files move the whole count unless the end of
+//    the file or an error comes first, as ReadFile and WriteFile do;
+//  - EINTR is retried everywhere.
+#include "platform/FileApi.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstddef>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+HANDLE HandleFromFd(int fd)
+{
+    return reinterpret_cast<HANDLE>(static_cast<intptr_t>(fd));
+}
+
+int FdFromHandle(HANDLE hFile)
+{
+    return static_cast<int>(reinterpret_cast<intptr_t>(hFile));
+}
+
+// Opens pszPath with the given flags and takes the exclusive lock; the
+// descriptor, or -1 with nothing left open.
+int OpenLocked(const char *pszPath, int nFlags, mode_t nMode)
+{
+    int fd;
+    do
+        fd = open(pszPath, nFlags, nMode);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return -1;
+
+    int nResult;
+    do
+        nResult = flock(fd, LOCK_EX | LOCK_NB);
+    while (nResult != 0 && errno == EINTR);
+    if (nResult != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+HANDLE FileCreateNew(const char *pszPath)
+{
+    int fd = OpenLocked(pszPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    return fd < 0 ? INVALID_HANDLE_VALUE : HandleFromFd(fd);
+}
+
+HANDLE FileOpenRead(const char *pszPath)
+{
+    int fd = OpenLocked(pszPath, O_RDONLY | O_CLOEXEC, 0);
+    if (fd < 0)
+        return INVALID_HANDLE_VALUE;
+
+    // A directory opens for reading here but not on Windows; refuse it the
+    // same way.
+    struct stat st;
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        close(fd);
+        return INVALID_HANDLE_VALUE;
+    }
+    return HandleFromFd(fd);
+}
+
+int FileRead(HANDLE hFile, void *pBuffer, uint32_t cbToRead, uint32_t *pcbRead)
+{
+    int fd = FdFromHandle(hFile);
+    char *pDest = static_cast<char *>(pBuffer);
+    uint32_t cbDone = 0;
+    *pcbRead = 0;
+
+    // read() may deliver less than asked before the end of the file (a
+    // signal, a pipe); keep going until the count is met or read() reports
+    // the end with 0.
+    while (cbDone < cbToRead) {
+        size_t cbAsk = cbToRead - cbDone;
+        if (cbAsk > SSIZE_MAX)
+            cbAsk = SSIZE_MAX;
+        ssize_t cbGot = read(fd, pDest + cbDone, cbAsk);
+        if (cbGot < 0) {
+            if (errno == EINTR)
+                continue;
+            *pcbRead = cbDone;
+            return 0;
+        }
+        if (cbGot == 0)
+            break;
+        cbDone += static_cast<uint32_t>(cbGot);
+    }
+    *pcbRead = cbDone;
+    return 1;
+}
+
+int FileWrite(HANDLE hFile, const void *pBuffer, uint32_t cbToWrite, uint32_t *pcbWritten)
+{
+    int fd = FdFromHandle(hFile);
+    const char *pSource = static_cast<const char *>(pBuffer);
+    uint32_t cbDone = 0;
+
+    // After a short write() the rest is written again; the error that then
+    // comes (a full disk, a file size limit) is the failure.  So a success
+    // always means every byte.
+    int nResult = 1;
+    while (cbDone < cbToWrite) {
+        size_t cbAsk = cbToWrite - cbDone;
+        if (cbAsk > SSIZE_MAX)
+            cbAsk = SSIZE_MAX;
+        ssize_t cbPut = write(fd, pSource + cbDone, cbAsk);
+        if (cbPut < 0) {
+            if (errno == EINTR)
+                continue;
+            nResult = 0;
+            break;
+        }
+        if (cbPut == 0) {
+            nResult = 0;
+            break;
+        }
+        cbDone += static_cast<uint32_t>(cbPut);
+    }
+    if (pcbWritten != nullptr)
+        *pcbWritten = cbDone;
+    return nResult;
+}
+
+int FileSeek(HANDLE hFile, uint32_t dwOffset)
+{
+    if (dwOffset > 0x7FFFFFFFu)
+        return 0;
+    return lseek(FdFromHandle(hFile), static_cast<off_t>(dwOffset), SEEK_SET) >= 0 ? 1 : 0;
+}
+
+int FileGetSize(HANDLE hFile, uint64_t *pqwSize)
+{
+    struct stat st;
+    if (fstat(FdFromHandle(hFile), &st) != 0 || st.st_size < 0)
+        return 0;
+    *pqwSize = static_cast<uint64_t>(st.st_size);
+    return 1;
+}
+
+void FileClose(HANDLE hFile)
+{
+    // Not retried on EINTR: on Linux the descriptor is gone either way.
+    close(FdFromHandle(hFile));
+}

@@ -1,0 +1,63 @@
+// FileApiWin.cpp - the file layer on Windows: kernel32 itself.
+//
+// Every file is opened with share mode 0, so the exclusivity the library
+// relies on comes from the system: while a handle is open no other open of
+// the file succeeds, in this process or any other.
+#include <windows.h>
+
+#include "platform/FileApi.h"
+
+HANDLE FileCreateNew(const char *pszPath)
+{
+    return CreateFileA(pszPath, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                       nullptr);
+}
+
+HANDLE FileOpenRead(const char *pszPath)
+{
+    return CreateFileA(pszPath, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                       nullptr);
+}
+
+int FileRead(HANDLE hFile, void *pBuffer, uint32_t cbToRead, uint32_t *pcbRead)
+{
+    DWORD cbRead = 0;
+    BOOL bOk = ReadFile(hFile, pBuffer, cbToRead, &cbRead, nullptr);
+    *pcbRead = cbRead;
+    return bOk ? 1 : 0;
+}
+
+int FileWrite(HANDLE hFile, const void *pBuffer, uint32_t cbToWrite, uint32_t *pcbWritten)
+{
+    DWORD cbWritten = 0;
+    BOOL bOk = WriteFile(hFile, pBuffer, cbToWrite, &cbWritten, nullptr);
+    if (pcbWritten != nullptr)
+        *pcbWritten = cbWritten;
+    return bOk ? 1 : 0;
+}
+
+int FileSeek(HANDLE hFile, uint32_t dwOffset)
+{
+    // No high part: the distance is a signed 32-bit number, and a negative
+    // one fails.
+    if (dwOffset > 0x7FFFFFFFu)
+        return 0;
+    DWORD dwPos = SetFilePointer(hFile, static_cast<LONG>(dwOffset), nullptr, FILE_BEGIN);
+    return dwPos == INVALID_SET_FILE_POINTER ? 0 : 1;
+}
+
+int FileGetSize(HANDLE hFile, uint64_t *pqwSize)
+{
+    DWORD dwHigh = 0;
+    SetLastError(NO_ERROR);
+    DWORD dwLow = GetFileSize(hFile, &dwHigh);
+    if (dwLow == INVALID_FILE_SIZE && GetLastError() != NO_ERROR)
+        return 0;
+    *pqwSize = (static_cast<uint64_t>(dwHigh) << 32) | dwLow;
+    return 1;
+}
+
+void FileClose(HANDLE hFile)
+{
+    CloseHandle(hFile);
+}

@@ -1,0 +1,265 @@
+// DocumentTest.cpp - documents through the three exported calls: the
+// file's bytes, object numbering, the call sequence and its failures.
+#include <string>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "TestSupport.h"
+
+namespace {
+
+// A 100-byte "JPEG": the library embeds it without decoding it, and it does
+// not start with a JPEG marker, so it is declared DeviceRGB.
+std::string HundredBytes()
+{
+    std::string bytes;
+    for (int i = 0; i < 100; i++)
+        bytes.push_back(static_cast<char>(i));
+    return bytes;
+}
+
+const IMGFILE_INFO LETTER_JPEG = ImageInfo(IMGFILE_TYPE_JPEG, 1728, 2200, 200, 200);
+
+class DocumentTest : public TempDirTest {
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        m_jpeg = Path("page.jpg");
+        WriteBytes(m_jpeg, HundredBytes());
+    }
+
+    // Makes a document of nPages copies of the 100-byte JPEG.
+    std::string MakeDocument(int nPages, const std::string &name = "out.pdf")
+    {
+        std::string pdf = Path(name);
+        EXPECT_EQ(OrvImgPdfOpen(pdf.c_str()), 1);
+        for (int i = 0; i < nPages; i++)
+            EXPECT_EQ(OrvImgPdfFileWrite(m_jpeg.c_str(), &LETTER_JPEG), 1);
+        EXPECT_EQ(OrvImgPdfClose(), 1);
+        return pdf;
+    }
+
+    std::string m_jpeg;
+};
+
+TEST_F(DocumentTest, OnePageDocumentIsTheWorkedExampleByteForByte)
+{
+    std::string pdf = MakeDocument(1);
+    const std::string expected =
+        std::string("%PDF-1.3\r\n"
+                    "3 0 obj\r\n<<\r\n  /Type /XObject\r\n  /Subtype /Image\r\n"
+                    "  /Filter /DCTDecode\r\n  /Width 1728\r\n  /Height 2200\r\n  /Length 100\r\n"
+                    "  /BitsPerComponent 8\r\n  /ColorSpace /DeviceRGB\r\n>>\r\nstream\r\n") +
+        HundredBytes() +
+        "\r\nendstream\r\nendobj\r\n"
+        "4 0 obj\r\n\t<</Length 43>>\r\n\tstream\r\n\tq\r\n\t622.08 0 0 792.00 0 0 cm\r\n"
+        "\t/Im1 Do\r\n\tQ\r\n\tendstream\r\nendobj\r\n"
+        "5 0 obj\r\n\t<<\r\n\t/Type /Page\r\n\t/Parent 2 0 R\r\n\t/Resources\r\n\t\t<<\r\n"
+        "\t\t/XObject <</Im1 3 0 R>>\r\n\t\t/ProcSet [/PDF /ImageC]\r\n\t\t>>\r\n"
+        "\t/MediaBox [0 0 622.08 792.00]\r\n\t/Contents [4 0 R]\r\n\t>>\r\nendobj\r\n"
+        "2 0 obj\r\n\t<<\r\n\t/Type /Pages\r\n\t/Kids[\r\n\t\t5 0 R\r\n\t]\r\n\t/Count 1\r\n"
+        "\t>>\r\nendobj\r\n"
+        "1 0 obj\r\n  <<\r\n    /Type /Catalog\r\n    /Pages 2 0 R\r\n  >>\r\nendobj\r\n"
+        "xref\r\n0 6\r\n"
+        "0000000000 65535 f\r\n"
+        "0000000673 00000 n\r\n"
+        "0000000598 00000 n\r\n"
+        "0000000010 00000 n\r\n"
+        "0000000310 00000 n\r\n"
+        "0000000410 00000 n\r\n"
+        "trailer\r\n<<\r\n    /Size 6\r\n    /Root 1 0 R\r\n>>\r\nstartxref\r\n740\r\n%%EOF\r\n";
+    std::string actual = ReadBytes(pdf);
+    EXPECT_EQ(actual.size(), 941u);
+    EXPECT_EQ(actual, expected);
+    EXPECT_TRUE(QpdfCheckStructure(pdf));
+}
+
+TEST_F(DocumentTest, TwoPageDocumentHasTheWorkedExampleOffsets)
+{
+    std::string pdf = MakeDocument(2);
+    std::string bytes = ReadBytes(pdf);
+    ASSERT_EQ(bytes.size(), 1599u);
+    EXPECT_EQ(bytes.compare(598, 9, "6 0 obj\r\n"), 0);
+    EXPECT_EQ(bytes.compare(898, 9, "7 0 obj\r\n"), 0);
+    EXPECT_EQ(bytes.compare(998, 9, "8 0 obj\r\n"), 0);
+    EXPECT_NE(bytes.find("/XObject <</Im2 6 0 R>>"), std::string::npos);
+    const std::string frame =
+        "2 0 obj\r\n\t<<\r\n\t/Type /Pages\r\n\t/Kids[\r\n\t\t5 0 R\r\n\t\t8 0 R\r\n\t]\r\n"
+        "\t/Count 2\r\n\t>>\r\nendobj\r\n"
+        "1 0 obj\r\n  <<\r\n    /Type /Catalog\r\n    /Pages 2 0 R\r\n  >>\r\nendobj\r\n"
+        "xref\r\n0 9\r\n0000000000 65535 f\r\n0000001270 00000 n\r\n0000001186 00000 n\r\n"
+        "0000000010 00000 n\r\n0000000310 00000 n\r\n0000000410 00000 n\r\n"
+        "0000000598 00000 n\r\n0000000898 00000 n\r\n0000000998 00000 n\r\n"
+        "trailer\r\n<<\r\n    /Size 9\r\n    /Root 1 0 R\r\n>>\r\nstartxref\r\n1337\r\n%%EOF\r\n";
+    EXPECT_EQ(bytes.substr(1186), frame);
+    EXPECT_TRUE(QpdfCheckStructure(pdf));
+}
+
+TEST_F(DocumentTest, NumbersPastPageNineAndThirtyThree)
+{
+    std::string pdf = MakeDocument(33);
+    std::string bytes = ReadBytes(pdf);
+    // Page 10: objects 30, 31 and 32, image /Im10; its content stream is
+    // one byte longer than page 9's.
+    EXPECT_NE(bytes.find("30 0 obj\r\n<<\r\n  /Type /XObject"), std::string::npos);
+    EXPECT_NE(bytes.find("31 0 obj\r\n\t<</Length 44>>"), std::string::npos);
+    EXPECT_NE(bytes.find("28 0 obj\r\n\t<</Length 43>>"), std::string::npos);
+    EXPECT_NE(bytes.find("32 0 obj\r\n\t<<\r\n\t/Type /Page\r\n\t/Parent 2 0 R\r\n\t/Resources\r\n"
+                         "\t\t<<\r\n\t\t/XObject <</Im10 30 0 R>>"),
+              std::string::npos);
+    EXPECT_NE(bytes.find("\t\t101 0 R\r\n\t]\r\n\t/Count 33\r\n"), std::string::npos);
+    EXPECT_NE(bytes.find("xref\r\n0 102\r\n"), std::string::npos);
+    EXPECT_NE(bytes.find("/Size 102\r\n"), std::string::npos);
+    EXPECT_EQ(CountOf(bytes, " 00000 n\r\n"), 101u);
+    EXPECT_TRUE(QpdfCheckStructure(pdf));
+}
+
+TEST_F(DocumentTest, PageSizeFollowsEachResolution)
+{
+    std::string pdf = Path("out.pdf");
+    IMGFILE_INFO fax = ImageInfo(IMGFILE_TYPE_JPEG, 1728, 1143, 204, 98);
+    ASSERT_EQ(OrvImgPdfOpen(pdf.c_str()), 1);
+    ASSERT_EQ(OrvImgPdfFileWrite(m_jpeg.c_str(), &fax), 1);
+    ASSERT_EQ(OrvImgPdfClose(), 1);
+    std::string bytes = ReadBytes(pdf);
+    EXPECT_NE(bytes.find("\t609.84 0 0 839.52 0 0 cm\r\n"), std::string::npos);
+    EXPECT_NE(bytes.find("/MediaBox [0 0 609.84 839.52]"), std::string::npos);
+}
+
+TEST_F(DocumentTest, CallsWithoutAnOpenDocumentFail)
+{
+    // The image file need not exist: it is never opened.
+    EXPECT_EQ(OrvImgPdfFileWrite(Path("missing.jpg").c_str(), &LETTER_JPEG), 0);
+    EXPECT_EQ(OrvImgPdfClose(), 0);
+
+    MakeDocument(1);
+    EXPECT_EQ(OrvImgPdfClose(), 0);
+    EXPECT_EQ(OrvImgPdfFileWrite(m_jpeg.c_str(), &LETTER_JPEG), 0);
+}
+
+TEST_F(DocumentTest, OpenThenCloseLeavesTheHeaderLineAlone)
+{
+    std::string pdf = Path("empty.pdf");
+    ASSERT_EQ(OrvImgPdfOpen(pdf.c_str()), 1);
+    EXPECT_EQ(ReadBytes(pdf), "%PDF-1.3\r\n");
+    EXPECT_EQ(OrvImgPdfClose(), 0);
+    EXPECT_EQ(ReadBytes(pdf), "%PDF-1.3\r\n");
+    // A new document can be opened on another path, not on the same one.
+    EXPECT_EQ(OrvImgPdfOpen(pdf.c_str()), 0);
+    MakeDocument(1, "next.pdf");
+}
+
+TEST_F(DocumentTest, SecondOpenFailsAndLeavesTheFirstDocumentAlone)
+{
+    std::string pdf = Path("out.pdf");
+    ASSERT_EQ(OrvImgPdfOpen(pdf.c_str()), 1);
+    EXPECT_EQ(OrvImgPdfOpen(Path("other.pdf").c_str()), 0);
+    EXPECT_FALSE(PathExists(Path("other.pdf")));
+    EXPECT_EQ(OrvImgPdfOpen(pdf.c_str()), 0);
+    ASSERT_EQ(OrvImgPdfFileWrite(m_jpeg.c_str(), &LETTER_JPEG), 1);
+    ASSERT_EQ(OrvImgPdfClose(), 1);
+    EXPECT_EQ(ReadBytes(pdf).size(), 941u);
+}
+
+TEST_F(DocumentTest, OpenRefusesBadPathsAndExistingFiles)
+{
+    EXPECT_EQ(OrvImgPdfOpen(nullptr), 0);
+    EXPECT_EQ(OrvImgPdfOpen(""), 0);
+    EXPECT_EQ(OrvImgPdfOpen(Path("no/such/folder.pdf").c_str()), 0);
+
+    // An existing file, and a symbolic link (even a dangling one), are left
+    // exactly as they were.
+    std::string existing = Path("existing.pdf");
+    WriteBytes(existing, "precious bytes");
+    EXPECT_EQ(OrvImgPdfOpen(existing.c_str()), 0);
+    EXPECT_EQ(ReadBytes(existing), "precious bytes");
+
+    std::string target = Path("target.txt");
+    std::string link = Path("link.pdf");
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    EXPECT_EQ(OrvImgPdfOpen(link.c_str()), 0);
+    EXPECT_FALSE(PathExists(target));
+
+    // None of these opened a document.
+    EXPECT_EQ(OrvImgPdfClose(), 0);
+}
+
+TEST_F(DocumentTest, FilesAreHeldWithoutSharing)
+{
+    std::string pdf = Path("out.pdf");
+    ASSERT_EQ(OrvImgPdfOpen(pdf.c_str()), 1);
+
+    // The open output cannot be locked by anyone else, nor be a page's image.
+    int fd = open(pdf.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    EXPECT_NE(flock(fd, LOCK_EX | LOCK_NB), 0);
+    close(fd);
+    EXPECT_EQ(OrvImgPdfFileWrite(pdf.c_str(), &LETTER_JPEG), 0);
+
+    // An image the host holds locked is refused, and taken once it is free.
+    fd = open(m_jpeg.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+    EXPECT_EQ(OrvImgPdfFileWrite(m_jpeg.c_str(), &LETTER_JPEG), 0);
+    close(fd);
+    EXPECT_EQ(OrvImgPdfFileWrite(m_jpeg.c_str(), &LETTER_JPEG), 1);
+
+    ASSERT_EQ(OrvImgPdfClose(), 1);
+    EXPECT_EQ(ReadBytes(pdf).size(), 941u);
+}
+
+// Calls refused before anything is opened, recorded or written: a
+// document with them between its pages is the document without them.
+TEST_F(DocumentTest, RefusedPagesLeaveNoTrace)
+{
+    std::string folder = Path("folder");
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    struct Refused {
+        const char *pszWhy;
+        std::string path;
+        IMGFILE_INFO info;
+        bool bNullInfo;
+    };
+    const Refused refused[] = {
+        {"file type 0", m_jpeg, ImageInfo(0, 1728, 2200, 200, 200), false},
+        {"file type 3", m_jpeg, ImageInfo(3, 1728, 2200, 200, 200), false},
+        {"missing file", Path("missing.jpg"), LETTER_JPEG, false},
+        {"a folder", folder, LETTER_JPEG, false},
+        {"empty path", "", LETTER_JPEG, false},
+        {"null record", m_jpeg, LETTER_JPEG, true},
+        {"x resolution 0", m_jpeg, ImageInfo(1, 1728, 2200, 0, 200), false},
+        {"y resolution 0", m_jpeg, ImageInfo(1, 1728, 2200, 200, 0), false},
+        {"width * 100 beyond 32 bits", m_jpeg, ImageInfo(1, 42949673, 2200, 200, 200), false},
+        {"width 2^31", m_jpeg, ImageInfo(1, 0x80000000u, 2200, 200, 200), false},
+        {"height beyond 2^31 hundredths of a point", m_jpeg, ImageInfo(1, 1728, 298262, 200, 1), false},
+        {"width * 100 / 1 * 72 beyond 32 bits", m_jpeg, ImageInfo(1, 42949672, 2200, 1, 200), false},
+    };
+
+    std::string reference = MakeDocument(2, "reference.pdf");
+    std::string pdf = Path("out.pdf");
+    ASSERT_EQ(OrvImgPdfOpen(pdf.c_str()), 1);
+    EXPECT_EQ(OrvImgPdfFileWrite(nullptr, &LETTER_JPEG), 0);
+    ASSERT_EQ(OrvImgPdfFileWrite(m_jpeg.c_str(), &LETTER_JPEG), 1);
+    for (const Refused &r : refused)
+        EXPECT_EQ(OrvImgPdfFileWrite(r.path.c_str(), r.bNullInfo ? nullptr : &r.info), 0) << r.pszWhy;
+    ASSERT_EQ(OrvImgPdfFileWrite(m_jpeg.c_str(), &LETTER_JPEG), 1);
+    ASSERT_EQ(OrvImgPdfClose(), 1);
+    EXPECT_EQ(ReadBytes(pdf), ReadBytes(reference));
+}
+
+TEST_F(DocumentTest, PageSizeLimitIsTheLargestSignedNumber)
+{
+    // 298,261 pixels at 1 per inch: 2,147,479,200 hundredths of a point,
+    // the largest size below 2^31 (one pixel more is refused above).
+    std::string pdf = Path("out.pdf");
+    IMGFILE_INFO big = ImageInfo(IMGFILE_TYPE_JPEG, 298261, 1, 1, 300);
+    ASSERT_EQ(OrvImgPdfOpen(pdf.c_str()), 1);
+    ASSERT_EQ(OrvImgPdfFileWrite(m_jpeg.c_str(), &big), 1);
+    ASSERT_EQ(OrvImgPdfClose(), 1);
+    EXPECT_NE(ReadBytes(pdf).find("/MediaBox [0 0 21474792.00 0.00]"), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,49 @@
+// FaxImage.cpp - the image object of a fax TIFF page.
+//
+// The dictionary is fixed but for the page's numbers.  Two of its features
+// are deliberate:
+//  - /BlackIs1 true stands in the image dictionary, where readers ignore it:
+//    the decoder keeps its default, 0 for black and 1 for white, which the
+//    /Decode [0 1] gray image shows black on white as the fax was sent.
+//    Inside /DecodeParms the key would invert every page;
+//  - no /EncodedByteAlign, even for T4Options 0: the G3 1-D data that fax
+//    TIFF writers produce renders right in every reader without it, and is
+//    garbled by several with it.
+#include "tiff/FaxImage.h"
+
+#include "pdf/PageObjects.h"
+#include "platform/Memory.h"
+#include "tiff/TiffG3.h"
+
+int WriteFaxImageObject(HANDLE hPdfFile, HANDLE hImageFile, PDFPAGE_INFO *pPage)
+{
+    MemPtr<TIFFG3_INFO> pTiffInfo = MemNew<TIFFG3_INFO>();
+    if (!pTiffInfo)
+        return 0;
+    pTiffInfo->dwStripOffset = 0;
+    pTiffInfo->dwStripByteCount = 0;
+    pTiffInfo->bMsbFirst = 1;
+
+    if (!ScanTiffG3(hImageFile, pTiffInfo.get()))
+        return 0;
+
+    // /Length is printed as a signed 32-bit number, and the copy cannot
+    // reach a strip beyond byte 2^31: refuse both before writing anything.
+    if (pTiffInfo->dwStripByteCount > 0x7FFFFFFF || pTiffInfo->dwStripOffset > 0x7FFFFFFF)
+        return 0;
+
+    PDF_TEXT opening;
+    if (!FormatPdfText(&opening,
+                       "%d 0 obj\r\n<<\r\n  /Type /XObject\r\n  /Subtype /Image\r\n  /Filter "
+                       "/CCITTFaxDecode\r\n  /Width %d\r\n  /Height %d\r\n  /Length %d\r\n  "
+                       "/BitsPerComponent 1\r\n  /ColorSpace /DeviceGray\r\n  /Decode [0 1]\r\n  "
+                       "/BlackIs1 true\r\n  /DecodeParms\r\n  <<\r\n    /K 0\r\n    /Columns "
+                       "%d\r\n  >>\r\n>>\r\nstream\r\n",
+                       3 * GetPageCount(), static_cast<int>(pPage->dwWidth),
+                       static_cast<int>(pPage->dwHeight),
+                       static_cast<int>(pTiffInfo->dwStripByteCount),
+                       static_cast<int>(pPage->dwWidth)))
+        return 0;
+    return WriteImageStream(hPdfFile, hImageFile, pPage, &opening, pTiffInfo->dwStripOffset,
+                            pTiffInfo->dwStripByteCount, static_cast<int>(pTiffInfo->bMsbFirst));
+}

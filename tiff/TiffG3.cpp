@@ -1,0 +1,213 @@
+// TiffG3.cpp - the fax TIFF inspection.
+//
+// The reading is exact to the byte, and files in use depend on its quirks,
+// so each of them is kept on purpose:
+//  - every number is read little-endian; the byte-order mark is never
+//    looked at, and a big-endian file fails on its version, 0x2A00;
+//  - each field is one read, and a read that comes back short at the end of
+//    the file keeps the bytes of the field it did not deliver.  So entries
+//    past the end of the file read as tag 0 (zeroed before each entry) and
+//    pass, and a file that ends right after its last entry keeps the IFD's
+//    offset in the next-IFD field and is refused;
+//  - the entry loop ends at the last entry, a failed read or a rejected
+//    entry; the result then comes from the mask alone, and the four bytes
+//    read after the loop, wherever it stopped, must be 0.
+//
+// Local functions: ReadField, GetLittleEndian.
+#include "tiff/TiffG3.h"
+
+#include <array>
+#include <cstring>
+
+namespace {
+
+enum VALUE_RULE : uint8_t {
+    VALUE_ANY,        // any value
+    VALUE_ONE_OF,     // one of the row's two values (the same twice for one)
+    VALUE_NEWSUBFILE, // 0, or any value with bit 1 (the value 2) set
+};
+
+struct TIFF_TAG_RULE {
+    uint16_t wTag;
+    uint8_t bTypes; // bit t set: field type t is allowed
+    uint32_t dwCount;
+    VALUE_RULE rule;
+    uint32_t adwValues[2];
+    uint16_t wBit; // the tag's bit in the required-tag mask, or 0
+};
+
+constexpr uint8_t TYPE(uint16_t wType)
+{
+    return static_cast<uint8_t>(1u << wType);
+}
+
+constexpr uint8_t SHORT = TYPE(TIFF_SHORT);
+constexpr uint8_t LONG = TYPE(TIFF_LONG);
+constexpr uint8_t RATIONAL = TYPE(TIFF_RATIONAL);
+
+// The value field is compared whole: a SHORT's value stands in its low 16
+// bits, so the two bytes after it must be 0 where a value is named.
+constexpr std::array<TIFF_TAG_RULE, 18> TAG_RULES = {{
+    {254, LONG, 1, VALUE_NEWSUBFILE, {0, 0}, 0},     // NewSubfileType
+    {256, SHORT | LONG, 1, VALUE_ANY, {0, 0}, 0x0001}, // ImageWidth
+    {257, SHORT | LONG, 1, VALUE_ANY, {0, 0}, 0x0002}, // ImageLength
+    {258, SHORT, 1, VALUE_ONE_OF, {1, 1}, 0},          // BitsPerSample
+    {259, SHORT, 1, VALUE_ONE_OF, {3, 3}, 0x0004},     // Compression: CCITT T.4
+    {262, SHORT, 1, VALUE_ONE_OF, {0, 0}, 0x0008},     // PhotometricInterpretation: white is 0
+    {266, SHORT, 1, VALUE_ONE_OF, {1, 2}, 0},          // FillOrder
+    {273, SHORT | LONG, 1, VALUE_ANY, {0, 0}, 0x0010}, // StripOffsets: one strip
+    {274, SHORT, 1, VALUE_ONE_OF, {1, 1}, 0},          // Orientation
+    {277, SHORT, 1, VALUE_ONE_OF, {1, 1}, 0},          // SamplesPerPixel
+    {278, SHORT | LONG, 1, VALUE_ANY, {0, 0}, 0x0020}, // RowsPerStrip
+    {279, SHORT | LONG, 1, VALUE_ANY, {0, 0}, 0x0040}, // StripByteCounts: one strip
+    {282, RATIONAL, 1, VALUE_ANY, {0, 0}, 0x0080},     // XResolution
+    {283, RATIONAL, 1, VALUE_ANY, {0, 0}, 0x0100},     // YResolution
+    {284, SHORT, 1, VALUE_ONE_OF, {1, 1}, 0},          // PlanarConfiguration
+    {292, LONG, 1, VALUE_ONE_OF, {0, 4}, 0},           // T4Options: 1-D, fill bits or not
+    {296, SHORT, 1, VALUE_ONE_OF, {2, 2}, 0},          // ResolutionUnit: inch
+    {297, SHORT, 2, VALUE_ONE_OF, {0, 0}, 0},          // PageNumber: both numbers 0
+}};
+
+constexpr uint16_t ALL_BITS = [] {
+    uint16_t wBits = TIFF_MASK_START;
+    for (const TIFF_TAG_RULE &row : TAG_RULES)
+        wBits |= row.wBit;
+    return wBits;
+}();
+static_assert(ALL_BITS == TIFF_MASK_COMPLETE, "the nine required tags complete the mask");
+
+enum STORE_FIELD : uint8_t {
+    STORE_MSB_FIRST,         // bMsbFirst = (value == 1)
+    STORE_STRIP_OFFSET,      // dwStripOffset = value
+    STORE_STRIP_BYTE_COUNT,  // dwStripByteCount = value
+};
+
+struct TIFF_STORE_RULE {
+    uint16_t wTag;
+    STORE_FIELD field;
+};
+
+constexpr std::array<TIFF_STORE_RULE, 3> STORE_RULES = {{
+    {266, STORE_MSB_FIRST},
+    {273, STORE_STRIP_OFFSET},
+    {279, STORE_STRIP_BYTE_COUNT},
+}};
+
+// Reads one field at the file's position, in one read.  Bytes the read does
+// not deliver keep what the field held.
+template <size_t N>
+int ReadField(HANDLE hFile, std::array<uint8_t, N> *pField)
+{
+    std::array<uint8_t, N> abRead{};
+    uint32_t cbRead = 0;
+    if (!FileRead(hFile, abRead.data(), N, &cbRead))
+        return 0;
+    std::memcpy(pField->data(), abRead.data(), cbRead < N ? cbRead : N);
+    return 1;
+}
+
+template <size_t N>
+uint32_t GetLittleEndian(const std::array<uint8_t, N> &abField)
+{
+    uint32_t dwValue = 0;
+    for (size_t i = N; i-- > 0;)
+        dwValue = dwValue << 8 | abField[i];
+    return dwValue;
+}
+
+} // namespace
+
+int CheckTiffTag(uint16_t wTag, uint16_t wType, uint32_t dwCount, uint32_t dwValue,
+                 uint16_t *pwTagMask)
+{
+    for (const TIFF_TAG_RULE &row : TAG_RULES) {
+        if (row.wTag != wTag)
+            continue;
+        if (wType >= 8 || (row.bTypes & TYPE(wType)) == 0 || dwCount != row.dwCount)
+            return 0;
+        switch (row.rule) {
+        case VALUE_ANY:
+            break;
+        case VALUE_ONE_OF:
+            if (dwValue != row.adwValues[0] && dwValue != row.adwValues[1])
+                return 0;
+            break;
+        case VALUE_NEWSUBFILE:
+            if (dwValue != 0 && (dwValue & 2) == 0)
+                return 0;
+            break;
+        }
+        *pwTagMask = static_cast<uint16_t>(*pwTagMask | row.wBit);
+        return 1;
+    }
+    return 1; // a tag outside the table passes, whatever it holds
+}
+
+void StoreTiffTag(uint16_t wTag, uint32_t dwValue, TIFFG3_INFO *pTiffInfo)
+{
+    for (const TIFF_STORE_RULE &row : STORE_RULES) {
+        if (row.wTag != wTag)
+            continue;
+        switch (row.field) {
+        case STORE_MSB_FIRST:
+            pTiffInfo->bMsbFirst = dwValue == 1 ? 1 : 0;
+            break;
+        case STORE_STRIP_OFFSET:
+            pTiffInfo->dwStripOffset = dwValue;
+            break;
+        case STORE_STRIP_BYTE_COUNT:
+            pTiffInfo->dwStripByteCount = dwValue;
+            break;
+        }
+    }
+}
+
+int ScanTiffG3(HANDLE hImageFile, TIFFG3_INFO *pTiffInfo)
+{
+    std::array<uint8_t, 2> abVersion{}, abEntryCount{};
+    std::array<uint8_t, 4> abIfdOffset{};
+
+    if (!FileSeek(hImageFile, 0))
+        return 0;
+
+    // The byte-order mark is read into the version field and replaced by
+    // the version.
+    if (!ReadField(hImageFile, &abVersion) || !ReadField(hImageFile, &abVersion))
+        return 0;
+    if (GetLittleEndian(abVersion) != 42)
+        return 0;
+
+    if (!ReadField(hImageFile, &abIfdOffset))
+        return 0;
+    uint32_t dwIfdOffset = GetLittleEndian(abIfdOffset);
+    if (dwIfdOffset > 0x7FFFFFFE || !FileSeek(hImageFile, dwIfdOffset))
+        return 0;
+
+    if (!ReadField(hImageFile, &abEntryCount))
+        return 0;
+    uint32_t cEntries = GetLittleEndian(abEntryCount);
+    if (cEntries == 0)
+        return 0;
+
+    uint16_t wTagMask = TIFF_MASK_START;
+    for (uint32_t i = 0; i < cEntries; i++) {
+        std::array<uint8_t, 2> abTag{}, abType{};
+        std::array<uint8_t, 4> abCount{}, abValue{};
+        if (!ReadField(hImageFile, &abTag) || !ReadField(hImageFile, &abType) ||
+            !ReadField(hImageFile, &abCount) || !ReadField(hImageFile, &abValue))
+            break;
+
+        uint16_t wTag = static_cast<uint16_t>(GetLittleEndian(abTag));
+        uint16_t wType = static_cast<uint16_t>(GetLittleEndian(abType));
+        uint32_t dwValue = GetLittleEndian(abValue);
+        if (!CheckTiffTag(wTag, wType, GetLittleEndian(abCount), dwValue, &wTagMask))
+            break;
+        StoreTiffTag(wTag, dwValue, pTiffInfo);
+    }
+    int nResult = wTagMask == TIFF_MASK_COMPLETE ? 1 : 0;
+
+    // After a complete loop these are the next IFD's offset.
+    if (!ReadField(hImageFile, &abIfdOffset) || GetLittleEndian(abIfdOffset) != 0)
+        return 0;
+    return nResult;
+}
