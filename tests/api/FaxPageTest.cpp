@@ -108,6 +108,33 @@ TEST_F(FaxPageTest, EmptyStripMakesAnEmptyStream)
     EXPECT_NE(bytes.find(">>\r\nstream\r\n\r\nendstream\r\nendobj\r\n"), std::string::npos);
 }
 
+TEST_F(FaxPageTest, StripBeyondTwoGigabytesIsRefusedBeforeWriting)
+{
+    // /Length could not print the count, and the copy could not reach the
+    // offset: both are refused before the object's text is written.
+    struct Case {
+        uint32_t dwOffset, dwCount;
+        int nExpected;
+    };
+    const Case cases[] = {{0x80000000u, 0, 0}, {0x80000000u, 10, 0}, {8, 0x80000000u, 0},
+                          {0x7FFFFFFFu, 0, 1}};
+    std::string pdf = Path("out.pdf");
+    ASSERT_EQ(OrvImgPdfOpen(pdf.c_str()), 1);
+    for (const Case &c : cases) {
+        TiffFile file = GoodFax("abc");
+        SetEntry(&file.entries, {273, LONG_T, 1, c.dwOffset});
+        SetEntry(&file.entries, {279, LONG_T, 1, c.dwCount});
+        std::string tiff = WriteTiff(file);
+        std::string before = ReadBytes(pdf);
+        EXPECT_EQ(OrvImgPdfFileWrite(tiff.c_str(), &FAX), c.nExpected) << c.dwOffset << "+" << c.dwCount;
+        if (c.nExpected == 0) {
+            EXPECT_EQ(ReadBytes(pdf), before);
+        }
+    }
+    ASSERT_EQ(OrvImgPdfClose(), 1);
+    EXPECT_TRUE(QpdfCheckClean(pdf));
+}
+
 // Real files from libtiff and ImageMagick, with a JPEG, a refused fax and a
 // broken fax between them; the failed pages leave no page behind.
 TEST_F(FaxPageTest, MixedDocumentWithRefusedAndBrokenPages)
