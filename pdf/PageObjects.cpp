@@ -1,6 +1,6 @@
 // PageObjects.cpp - a page's image object, content stream and page object.
 //
-// Local functions: FormatPageContents, FormatPageObject.
+// Local functions: GetPageDimensions, FormatPageContents, FormatPageObject.
 #include "pdf/PageObjects.h"
 
 #include "api/PageList.h"
@@ -14,15 +14,26 @@ namespace {
 constexpr char STREAM_END[] = "\r\nendstream\r\nendobj\r\n";
 constexpr uint32_t STREAM_END_LENGTH = sizeof(STREAM_END) - 1;
 
-// The content stream of page n: the graphics state saved, the image's unit
-// square scaled onto the whole page, the image painted, the state restored.
-int FormatPageContents(const PDFPAGE_INFO *pPage, PDF_TEXT *pText)
+// The page's width and height in hundredths of a point, as the content
+// stream's matrix and the media box print them.
+int GetPageDimensions(const PDFPAGE_INFO *pPage, int *pnWidth, int *pnHeight)
 {
     uint32_t dwWidth = 0, dwHeight = 0;
     if (!GetPageSize(pPage->dwWidth, pPage->dwXResolution, &dwWidth) ||
         !GetPageSize(pPage->dwHeight, pPage->dwYResolution, &dwHeight))
         return 0;
-    int w = static_cast<int>(dwWidth), h = static_cast<int>(dwHeight);
+    *pnWidth = static_cast<int>(dwWidth);
+    *pnHeight = static_cast<int>(dwHeight);
+    return 1;
+}
+
+// The content stream of page n: the graphics state saved, the image's unit
+// square scaled onto the whole page, the image painted, the state restored.
+int FormatPageContents(const PDFPAGE_INFO *pPage, PDF_TEXT *pText)
+{
+    int w = 0, h = 0;
+    if (!GetPageDimensions(pPage, &w, &h))
+        return 0;
     int32_t n = GetPageCount();
 
     // The data is formatted first for its length only, then again inside
@@ -39,11 +50,9 @@ int FormatPageContents(const PDFPAGE_INFO *pPage, PDF_TEXT *pText)
 
 int FormatPageObject(const PDFPAGE_INFO *pPage, PDF_TEXT *pText)
 {
-    uint32_t dwWidth = 0, dwHeight = 0;
-    if (!GetPageSize(pPage->dwWidth, pPage->dwXResolution, &dwWidth) ||
-        !GetPageSize(pPage->dwHeight, pPage->dwYResolution, &dwHeight))
+    int w = 0, h = 0;
+    if (!GetPageDimensions(pPage, &w, &h))
         return 0;
-    int w = static_cast<int>(dwWidth), h = static_cast<int>(dwHeight);
     int32_t n = GetPageCount();
     return FormatPdfText(pText,
                          "%d 0 obj\r\n\t<<\r\n\t/Type /Page\r\n\t/Parent 2 0 R\r\n\t/Resources\r\n"
