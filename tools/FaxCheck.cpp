@@ -12,8 +12,9 @@
 //    rejected last entry after all the required tags (PageNumber 0 of 1,
 //    which common writers put last) does not refuse the file.
 //
-// Local functions: ReadField, GetCompressionName, GetPhotometricName,
-// DescribeType, DescribeRejection, DescribeMissingTags, FindRule.
+// Local functions: ReadField, GetField, FindRule, GetCompressionName,
+// GetPhotometricName, GetTypeName, DescribeAllowedTypes, DescribeRejection,
+// DescribeMissingTags.
 #include "tools/FaxCheck.h"
 
 #include <array>
@@ -256,7 +257,8 @@ std::string DescribeFaxRefusal(const uint8_t *pbData, size_t cbData, FAX_STRIP *
     if (GetField(abVersion) != 42) {
         if (HasBytes(cbData, 0, 4) && std::memcmp(pbData, "MM\0*", 4) == 0)
             return "big-endian TIFF is not accepted; only little-endian (II) files are";
-        if (HasBytes(cbData, 0, 4) && (std::memcmp(pbData, "II+\0", 4) == 0 || std::memcmp(pbData, "MM\0+", 4) == 0))
+        if (HasBytes(cbData, 0, 4) &&
+            (std::memcmp(pbData, "II+\0", 4) == 0 || std::memcmp(pbData, "MM\0+", 4) == 0))
             return "BigTIFF is not accepted";
         return "it does not start with a TIFF header";
     }
@@ -294,8 +296,8 @@ std::string DescribeFaxRefusal(const uint8_t *pbData, size_t cbData, FAX_STRIP *
         if (pRule == nullptr)
             continue;
         bool bTypeOk = wType < 8 && (pRule->bTypes & (1u << wType)) != 0;
-        bool bValueOk = pRule->value == FAX_ANY ||
-                        (pRule->value == FAX_ONE_OF && (dwValue == pRule->dwFirst || dwValue == pRule->dwSecond)) ||
+        bool bOneOf = dwValue == pRule->dwFirst || dwValue == pRule->dwSecond;
+        bool bValueOk = pRule->value == FAX_ANY || (pRule->value == FAX_ONE_OF && bOneOf) ||
                         (pRule->value == FAX_NEWSUBFILE && (dwValue == 0 || (dwValue & 2) != 0));
         if (!bTypeOk || dwCount != pRule->dwCount || !bValueOk) {
             rejection = DescribeRejection(*pRule, wType, dwCount, dwValue);

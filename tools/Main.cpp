@@ -66,7 +66,8 @@ void ShowProgress(PROGRESS *pProgress, size_t cDone, size_t cTotal)
 {
     if (!pProgress->bShown)
         return;
-    std::fprintf(stderr, "\rorvimgpdf: %zu/%zu pages", cDone, cTotal);
+    std::string line = "\rorvimgpdf: " + std::to_string(cDone) + "/" + std::to_string(cTotal) + " pages";
+    std::fputs(line.c_str(), stderr);
     pProgress->bOnLine = cDone < cTotal;
     if (cDone == cTotal)
         std::fputc('\n', stderr);

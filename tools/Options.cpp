@@ -1,6 +1,6 @@
 // Options.cpp - parsing the command line of orvimgpdf.
 //
-// Local functions: ParseDpi, ParseNumber, TakeValue.
+// Local functions: ParseNumber, ParseDpi, TakeValue, IsOption.
 #include "tools/Options.h"
 
 #include <cstring>

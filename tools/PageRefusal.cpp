@@ -17,8 +17,9 @@ namespace {
 constexpr uint64_t MAX_PDF_OFFSET = 0x7FFFFFFF;
 
 // Room for a page's own objects and for the close's page tree and catalog
-// next to an image's bytes: a rough figure, enough to say what went wrong.
-constexpr uint64_t PAGE_OVERHEAD = 64 * 1024;
+// next to an image's bytes: a rough figure (the page tree grows by a few
+// bytes a page), enough to say what went wrong.
+constexpr uint64_t PAGE_OVERHEAD = 1024 * 1024;
 
 } // namespace
 
@@ -41,25 +42,29 @@ std::string ExplainPageRefusal(const std::string &path, const IMGFILE_INFO *pInf
                std::to_string(pInfo->dwHeight) + " pixels at " + std::to_string(pInfo->dwXResolution) +
                " x " + std::to_string(pInfo->dwYResolution) + " dpi (give a higher --dpi)";
 
-    std::vector<uint8_t> bytes;
-    uint64_t cbFile = 0;
+    uint64_t cbImage = 0;
     std::string problem;
-    if (!ReadFileStart(path, MAX_HEADER_READ, &bytes, &cbFile, &problem))
-        return problem;
-
     if (pInfo->dwFileType == IMGFILE_TYPE_TIFF) {
+        std::vector<uint8_t> bytes;
+        uint64_t cbFile = 0;
+        if (!ReadFileStart(path, MAX_HEADER_READ, &bytes, &cbFile, &problem))
+            return problem;
         if (cbFile > bytes.size())
             return "the library refused this TIFF file (it is too large for the host to check why)";
         FAX_STRIP strip{};
         std::string refusal = DescribeFaxRefusal(bytes.data(), bytes.size(), &strip);
         if (!refusal.empty())
             return refusal;
-        cbFile = strip.dwByteCount;
-    } else if (cbFile > MAX_PDF_OFFSET) {
-        return "JPEG files of 2 GiB or more are not accepted";
+        cbImage = strip.dwByteCount;
+    } else {
+        std::vector<uint8_t> start;
+        if (!ReadFileStart(path, 0, &start, &cbImage, &problem))
+            return problem;
+        if (cbImage > MAX_PDF_OFFSET)
+            return "JPEG files of 2 GiB or more are not accepted";
     }
 
-    if (cbOutput + cbFile + PAGE_OVERHEAD > MAX_PDF_OFFSET)
+    if (cbOutput + cbImage + PAGE_OVERHEAD > MAX_PDF_OFFSET)
         return "the PDF would grow past 2 GiB with this page; put the rest in another PDF";
     return "the library could not add the page: the file may be in use by another program, "
            "or a read or write failed";

@@ -20,7 +20,8 @@ protected:
     {
         RUN run{};
         std::string out = Path("stdout.txt"), err = Path("stderr.txt");
-        run.nStatus = RunCommand(std::string(ORVIMGPDF_CLI) + " " + args + " >'" + out + "' 2>'" + err + "' </dev/null");
+        run.nStatus = RunCommand(std::string(ORVIMGPDF_CLI) + " " + args + " >'" + out + "' 2>'" + err +
+                                 "' </dev/null");
         run.out = ReadBytes(out);
         run.err = ReadBytes(err);
         return run;
@@ -124,7 +125,8 @@ TEST_F(CliTest, ExistingOutputIsRefusedAndLeftAlone)
     WriteBytes(pdf, "not to be touched");
     RUN run = Run("-o " + pdf + " " + Sample("colour.jpg"));
     EXPECT_EQ(run.nStatus, 1);
-    EXPECT_EQ(run.err, "orvimgpdf: " + pdf + ": already exists; it is left as it is (give a new name or remove it)\n");
+    EXPECT_EQ(run.err,
+              "orvimgpdf: " + pdf + ": already exists; it is left as it is (give a new name or remove it)\n");
     EXPECT_EQ(ReadBytes(pdf), "not to be touched");
 }
 
@@ -143,6 +145,36 @@ TEST_F(CliTest, RefusedTiffIsExplainedAndTheOtherPagesKept)
               "orvimgpdf: " + pdf + " holds 2 pages; 3 of 5 images could not be added\n");
     EXPECT_TRUE(QpdfCheckClean(pdf));
     EXPECT_EQ(PageSizes(pdf), (std::vector<std::string>{"612 x 792", "609.84 x 807.84"}));
+}
+
+// Refusals that are not about the fax rules: an image another program
+// holds locked, and a page too large for the PDF's numbers.
+TEST_F(CliTest, OtherRefusalsAreExplained)
+{
+    std::string locked = Path("locked.jpg");
+    WriteBytes(locked, ReadBytes(Sample("gray.jpg")));
+    std::string pdf = Path("locked.pdf");
+    std::string output;
+    int nStatus = RunCommand("flock -x '" + locked + "' " + ORVIMGPDF_CLI + " -o " + pdf + " " + locked + " " +
+                                 Sample("colour.jpg") + " 2>&1", &output);
+    EXPECT_EQ(nStatus, 1);
+    EXPECT_NE(output.find(locked + ": the library could not add the page: the file may be in use by another program"),
+              std::string::npos) << output;
+    EXPECT_TRUE(QpdfCheckClean(pdf));
+
+    // 3,000,000 pixels at 1 dpi: 300,000,000 hundredths of an inch times 72
+    // is beyond 2^31.
+    std::string wide = Path("wide.tif");
+    std::string fax = ReadBytes(Sample("fax.tif"));
+    const std::string widthEntry("\x00\x01\x03\x00\x01\x00\x00\x00\xC0\x06\x00\x00", 12); // ImageWidth SHORT 1728
+    size_t at = fax.find(widthEntry);
+    ASSERT_NE(at, std::string::npos);
+    fax.replace(at, 12, std::string("\x00\x01\x04\x00\x01\x00\x00\x00\xC0\xC6\x2D\x00", 12)); // LONG 3000000
+    WriteBytes(wide, fax);
+    RUN run = Run("--dpi 1 -o " + Path("wide.pdf") + " " + wide + " " + Sample("fax.tif"));
+    EXPECT_EQ(run.nStatus, 1);
+    EXPECT_NE(run.err.find(wide + ": the page would be too large: 3000000 x 2200 pixels at 1 x 1 dpi"),
+              std::string::npos) << run.err;
 }
 
 TEST_F(CliTest, InputsThatAreNoImages)

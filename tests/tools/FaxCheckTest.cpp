@@ -88,7 +88,8 @@ TEST_F(FaxCheckTest, MadeUpFiles)
         {"a tag outside the rules", With({305, 2, 7, 0x12345678}), ""},
         {"PageNumber 0 of 1 as the last entry", pageNumberLast, ""},
         {"ResolutionUnit 3 as the last entry", centimetreLast, ""},
-        {"PageNumber 0 of 1 before another entry", With({297, SHORT_T, 2, 0x00010000}), "PageNumber is 0 of 1; only 0 of 0"},
+        {"PageNumber 0 of 1 before another entry", With({297, SHORT_T, 2, 0x00010000}),
+         "PageNumber is 0 of 1; only 0 of 0"},
         {"Group 4", With({259, SHORT_T, 1, 4}), "compression is Group 4; only CCITT Group 3 1-D with one strip"},
         {"modified Huffman", With({259, SHORT_T, 1, 2}), "compression is CCITT modified Huffman (RLE)"},
         {"LZW", With({259, SHORT_T, 1, 5}), "compression is LZW"},
@@ -107,7 +108,8 @@ TEST_F(FaxCheckTest, MadeUpFiles)
         {"centimetre", With({296, SHORT_T, 1, 3}), "resolution unit is the centimetre; only inch"},
         {"reduced resolution", With({254, LONG_T, 1, 1}), "not a full-resolution page (NewSubfileType 1)"},
         {"XResolution as SHORT", With({282, SHORT_T, 1, 204}), "XResolution is of type SHORT; only RATIONAL"},
-        {"ImageWidth as RATIONAL", With({256, RATIONAL_T, 1, 0}), "ImageWidth is of type RATIONAL; only SHORT or LONG"},
+        {"ImageWidth as RATIONAL", With({256, RATIONAL_T, 1, 0}),
+         "ImageWidth is of type RATIONAL; only SHORT or LONG"},
         {"no RowsPerStrip", Without(278), "required tag missing: RowsPerStrip"},
         {"no resolutions", [] {
              TiffFile file = Without(282);
