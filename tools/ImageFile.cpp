@@ -45,6 +45,7 @@ int ReadFileStart(const std::string &path, uint64_t cbMax, std::vector<uint8_t> 
         cbFile = 0;
     uint64_t cbWant = cbFile < cbMax ? cbFile : cbMax;
     pBytes->assign(static_cast<size_t>(cbWant), 0);
+    errno = 0;
     size_t cbRead = cbWant == 0 ? 0 : std::fread(pBytes->data(), 1, pBytes->size(), file.get());
     if (std::ferror(file.get())) {
         *pProblem = std::string("cannot be read: ") + std::strerror(errno != 0 ? errno : EIO);

@@ -240,6 +240,8 @@ TEST_F(CliTest, UsageErrors)
 // The progress line needs a terminal: `script` gives the command one.
 TEST_F(CliTest, ProgressOnATerminalForMoreThanTwentyPages)
 {
+    if (RunCommand("script -qec true /dev/null </dev/null >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no pseudo-terminal to be had here";
     std::string images;
     for (int i = 0; i < 20; i++)
         images += " " + Sample("gray.jpg");
