@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# The installed packages: `cmake --install` into a temporary prefix, a tiny
+# C host built against it through the CMake package and through pkg-config
+# and run, and the installed orvimgpdf run on the samples.  (The command's
+# own tests run in ctest, in the core stage.)
+set -euo pipefail
+cmake --preset default >/dev/null
+cmake --build --preset default -j "$(nproc)" >/dev/null
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+prefix=$work/prefix
+cmake --install build/default --prefix "$prefix" >/dev/null
+libdir=$(cmake -L -N build/default 2>/dev/null | sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p')
+libdir=$prefix/${libdir:-lib}
+
+fail() { echo "20-tools: $*" >&2; exit 1; }
+
+# What is installed: the header, the library with its SONAME links, the
+# command, both packages.
+for f in include/OrvImgPDF.h bin/orvimgpdf; do
+    [ -f "$prefix/$f" ] || fail "$f not installed"
+done
+[ -f "$libdir/libOrvImgPDF.so.2.0.0" ] || fail "libOrvImgPDF.so.2.0.0 not installed"
+[ "$(readlink "$libdir/libOrvImgPDF.so.2")" = libOrvImgPDF.so.2.0.0 ] || fail "libOrvImgPDF.so.2 link"
+[ "$(readlink "$libdir/libOrvImgPDF.so")" = libOrvImgPDF.so.2 ] || fail "libOrvImgPDF.so link"
+soname=$(readelf -d "$libdir/libOrvImgPDF.so.2.0.0" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
+[ "$soname" = libOrvImgPDF.so.2 ] || fail "SONAME is '$soname'"
+for f in OrvImgPDFConfig.cmake OrvImgPDFConfigVersion.cmake OrvImgPDFTargets.cmake; do
+    [ -f "$libdir/cmake/OrvImgPDF/$f" ] || fail "cmake/OrvImgPDF/$f not installed"
+done
+[ -f "$libdir/pkgconfig/orvimgpdf.pc" ] || fail "pkgconfig/orvimgpdf.pc not installed"
+
+# The packages are found where the prefix ends up: move it first.
+mv "$prefix" "$work/moved"
+prefix=$work/moved
+libdir=$prefix/${libdir#"$work/prefix/"}
+
+image=tests/data/rgb.jpg
+check_pdf() {
+    qpdf --check "$1" >/dev/null || fail "qpdf rejects $1"
+    pages=$(qpdf --show-npages "$1")
+    [ "$pages" = "$2" ] || fail "$1 has $pages pages, not $2"
+}
+
+# Through the CMake package.
+cmake -S tests/package -B "$work/cmake-host" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+cmake --build "$work/cmake-host" >/dev/null
+"$work/cmake-host/package_host" "$work/cmake.pdf" "$image" 64 48 || fail "CMake-built host failed"
+check_pdf "$work/cmake.pdf" 1
+echo "CMake package: host built and run"
+
+# Through pkg-config.
+export PKG_CONFIG_PATH=$libdir/pkgconfig
+[ "$(pkg-config --modversion orvimgpdf)" = 2.0.0 ] || fail "pkg-config version"
+# shellcheck disable=SC2046
+cc -std=c99 -Wall -Wextra -Werror tests/package/host.c $(pkg-config --cflags --libs orvimgpdf) \
+    -o "$work/pc-host"
+LD_LIBRARY_PATH=$libdir "$work/pc-host" "$work/pkg-config.pdf" "$image" 64 48 || fail "pkg-config-built host failed"
+check_pdf "$work/pkg-config.pdf" 1
+echo "pkg-config: host built and run"
+
+# The installed command finds the library next to it.
+"$prefix/bin/orvimgpdf" -o "$work/cli.pdf" samples/colour.jpg samples/gray.jpg samples/fax.tif \
+    samples/fax_fill_lsb.tif >/dev/null || fail "installed orvimgpdf failed"
+check_pdf "$work/cli.pdf" 4
+echo "installed orvimgpdf: 4 pages"
