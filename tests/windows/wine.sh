@@ -21,6 +21,8 @@ export WINEDEBUG=-all
 # entries or file associations written to the user's desktop.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 unset DISPLAY WAYLAND_DISPLAY
+# Wine wants a home folder; CI may not set one.
+export HOME="${HOME:-$(dirname "$prefix")}"
 
 case $action in
 start)
