@@ -20,6 +20,9 @@ if(MINGW)
   # libgcc and libstdc++ are linked into the DLL, so that it imports from
   # kernel32 and the system's C runtime only.
   target_link_options(OrvImgPDF PRIVATE -static)
+  # A release DLL leaves out the symbol table and the debugging sections
+  # that the static runtime brings along (two thirds of its size).
+  target_link_options(OrvImgPDF PRIVATE $<$<CONFIG:Release,MinSizeRel>:-s>)
 
   if(CMAKE_SIZEOF_VOID_P EQUAL 4)
     # On 32-bit Windows the calls are __stdcall, so their object-file names
