@@ -209,7 +209,7 @@ bool MakeDocument(const std::string &pdf, const std::string &jpeg, int nPages)
 
 // --- tests ----------------------------------------------------------------
 
-void TestWorkedExampleBytes()
+void TestOneAndTwoPageDocuments()
 {
     std::string jpeg = Path("page.jpg");
     WriteBytes(jpeg, HundredBytes());
@@ -435,7 +435,7 @@ struct Test {
 
 const Test TESTS[] = {
     {"CallSequence", TestCallSequence},
-    {"WorkedExampleBytes", TestWorkedExampleBytes},
+    {"OneAndTwoPageDocuments", TestOneAndTwoPageDocuments},
     {"CreateNewLeavesFilesAlone", TestCreateNewLeavesFilesAlone},
     {"OutputIsHeldWithoutSharing", TestOutputIsHeldWithoutSharing},
     {"ImagesTheLibraryCannotHoldAreRefused", TestImagesTheLibraryCannotHoldAreRefused},
