@@ -1,0 +1,13 @@
+# The parts of the mingw-w64 toolchain files that only differ by the target
+# triplet, ORVIMGPDF_MINGW_TRIPLET.
+set(CMAKE_C_COMPILER ${ORVIMGPDF_MINGW_TRIPLET}-gcc-win32)
+set(CMAKE_CXX_COMPILER ${ORVIMGPDF_MINGW_TRIPLET}-g++-win32)
+set(CMAKE_RC_COMPILER ${ORVIMGPDF_MINGW_TRIPLET}-windres)
+
+# Headers and libraries come from the target's tree only; programs that
+# run during the build come from the build machine.
+set(CMAKE_FIND_ROOT_PATH /usr/${ORVIMGPDF_MINGW_TRIPLET})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# OrvImgPDF.dll for 64- and 32-bit Windows, cross-built with mingw-w64 as it
+# ships (Release, warnings as errors); the DLL's file is checked and its
+# tests run under Wine, in a prefix inside each build tree.
+set -euo pipefail
+
+# However the stage ends, no Wine server or program is left running.
+stop_wine() {
+    for preset in windows-x64 windows-x86; do
+        if [ -d "build/$preset/wineprefix" ]; then
+            WINEPREFIX="$PWD/build/$preset/wineprefix" timeout 30 wineserver -k </dev/null 2>/dev/null || true
+        fi
+    done
+}
+trap stop_wine EXIT
+
+# The Linux build's make_pdf writes the documents the DLL must reproduce.
+cmake --preset default >/dev/null
+cmake --build --preset default -j "$(nproc)" --target make_pdf
+
+for preset in windows-x64 windows-x86; do
+    cmake --preset "$preset" >/dev/null
+    cmake --build --preset "$preset" -j "$(nproc)"
+    ctest --preset "$preset" -j "$(nproc)"
+done

@@ -1,0 +1,81 @@
+#!/bin/sh
+# The DLL under Wine and the Linux shared library, given the same pages,
+# report the same results and write the same document, byte for byte.
+# Both documents are made by make_pdf (tests/host/MakePdf.c), built once
+# against each library; the pages mix every test JPEG and fax TIFF with
+# two pages that are refused.
+#
+#   same_as_linux.sh LINUX_MAKE_PDF WINDOWS_MAKE_PDF WINE_SH PREFIX ARCH DATA_DIR WORK_DIR
+set -eu
+linux_make_pdf=$1
+windows_make_pdf=$2
+wine_sh=$3
+prefix=$4
+arch=$5
+data=$6
+work=$7
+
+if [ ! -x "$linux_make_pdf" ]; then
+    echo "FAIL no Linux make_pdf at $linux_make_pdf: build it first with" \
+        "'cmake --preset default && cmake --build --preset default --target make_pdf'"
+    exit 1
+fi
+
+# Both run in the same folder on copies of the images, so that they are
+# given the very same relative paths.
+rm -rf "$work"
+mkdir -p "$work"
+cp "$data"/*.jpg "$data"/*.tif "$work"/
+cd "$work"
+set -- \
+    jpeg 64 48 72 72 rgb.jpg \
+    tiff 1728 120 204 98 fax_g3.tif \
+    jpeg 64 48 96 96 gray.jpg \
+    tiff 1728 120 204 98 fax_g3_lsb.tif \
+    jpeg 64 48 72 72 missing.jpg \
+    jpeg 64 48 150 150 cmyk_adobe.jpg \
+    tiff 1728 120 204 98 fax_g3_fill.tif \
+    tiff 64 48 72 72 rgb.jpg \
+    tiff 1728 120 204 98 fax_g3_fill_lsb.tif \
+    tiff 1728 120 204 98 fax_im.tif \
+    jpeg 64 48 300 200 rgb.jpg
+
+expected="open 1
+page 1 rgb.jpg
+page 1 fax_g3.tif
+page 1 gray.jpg
+page 1 fax_g3_lsb.tif
+page 0 missing.jpg
+page 1 cmyk_adobe.jpg
+page 1 fax_g3_fill.tif
+page 0 rgb.jpg
+page 1 fax_g3_fill_lsb.tif
+page 1 fax_im.tif
+page 1 rgb.jpg
+close 1"
+
+"$linux_make_pdf" linux.pdf "$@" >linux.txt
+sh "$wine_sh" "$prefix" "$arch" run "$windows_make_pdf" windows.pdf "$@" | tr -d '\r' >windows.txt
+
+failed=0
+if [ "$(cat linux.txt)" != "$expected" ]; then
+    echo "FAIL the Linux build's results differ from the expected ones:"
+    cat linux.txt
+    failed=1
+fi
+if ! cmp -s linux.txt windows.txt; then
+    echo "FAIL the DLL's results differ from the Linux build's:"
+    diff linux.txt windows.txt || true
+    failed=1
+fi
+if ! cmp linux.pdf windows.pdf; then
+    echo "FAIL the documents differ ($(wc -c <linux.pdf) and $(wc -c <windows.pdf) bytes)"
+    failed=1
+fi
+if command -v qpdf >/dev/null && ! qpdf --check linux.pdf >qpdf.txt 2>&1; then
+    echo "FAIL qpdf --check of the document:"
+    cat qpdf.txt
+    failed=1
+fi
+[ $failed -eq 0 ] || exit 1
+echo "PASS the DLL wrote the Linux build's document: $(wc -c <windows.pdf) bytes, 9 pages"
