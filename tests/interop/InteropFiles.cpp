@@ -62,6 +62,17 @@ const CORPUS_PAGE &MixedPage(const std::string &file)
     return s_none;
 }
 
+// The library holds every image it reads exclusively, as its share mode
+// says, so test processes running side by side would refuse each other's
+// pages: each adds its own copies of the corpus files.
+std::string OwnCopy(const INTEROP_FILES &files, const std::string &name)
+{
+    std::string path = files.dir + "/" + name;
+    if (!PathExists(path))
+        WriteBytes(path, ReadBytes(CorpusPath(name)));
+    return path;
+}
+
 void MakeFiles(INTEROP_FILES *pFiles)
 {
     pFiles->dir = MakeTempDir();
@@ -82,7 +93,7 @@ void MakeFiles(INTEROP_FILES *pFiles)
     pFiles->mixedPdf = pFiles->dir + "/mixed.pdf";
     std::vector<PAGE_CALL> calls;
     for (size_t i = 0; i < corpus.size(); i++) {
-        calls.push_back({CorpusPath(corpus[i].file), corpus[i].Info(), CALL_OUTCOME::Page, "a corpus page"});
+        calls.push_back({OwnCopy(*pFiles, corpus[i].file), corpus[i].Info(), CALL_OUTCOME::Page, "a corpus page"});
         pFiles->mixedPages.push_back({int(i) + 1, corpus[i], &pFiles->references[i]});
     }
     if (!WriteDocument(pFiles->mixedPdf, calls, &pFiles->error))
@@ -91,7 +102,7 @@ void MakeFiles(INTEROP_FILES *pFiles)
     // A copy of a real fax file whose strip runs 10,000 bytes past the end
     // of the file: the call writes the object's text and the whole chunks
     // it could read, then fails.
-    std::string broken = ReadBytes(CorpusPath("im_1728x98.tif"));
+    std::string broken = ReadBytes(OwnCopy(*pFiles, "im_1728x98.tif"));
     std::vector<TIFF_FIELD> fields;
     const TIFF_FIELD *pCount = ReadTiffDirectory(broken, &fields) ? FindTiffField(fields, 279) : nullptr;
     if (pCount == nullptr || !SetTiffValue(&broken, 279, pCount->dwValue + 10000)) {
@@ -114,17 +125,17 @@ void MakeFiles(INTEROP_FILES *pFiles)
     const CALL_OUTCOME PAGE = CALL_OUTCOME::Page, REFUSED = CALL_OUTCOME::Refused, FAILED = CALL_OUTCOME::Failed;
     calls = {
         {brokenPath, fax98, FAILED, "strip past the end of the file"},
-        {CorpusPath(good[0].file), good[0].Info(), PAGE, "page 1"},
-        {CorpusPath("refused_g4.tif"), fax98, REFUSED, "Group 4 fax"},
-        {CorpusPath(good[1].file), good[1].Info(), PAGE, "page 2"},
+        {OwnCopy(*pFiles, good[0].file), good[0].Info(), PAGE, "page 1"},
+        {OwnCopy(*pFiles, "refused_g4.tif"), fax98, REFUSED, "Group 4 fax"},
+        {OwnCopy(*pFiles, good[1].file), good[1].Info(), PAGE, "page 2"},
         {pFiles->dir + "/no_such_file.jpg", good[0].Info(), REFUSED, "no such file"},
-        {CorpusPath(good[2].file), good[2].Info(), PAGE, "page 3"},
-        {CorpusPath("refused_big_endian.tif"), fax98, REFUSED, "big-endian fax"},
-        {CorpusPath(good[3].file), good[3].Info(), PAGE, "page 4"},
-        {CorpusPath("cmyk_adobe.jpg"), noResolution, REFUSED, "resolution 0"},
+        {OwnCopy(*pFiles, good[2].file), good[2].Info(), PAGE, "page 3"},
+        {OwnCopy(*pFiles, "refused_big_endian.tif"), fax98, REFUSED, "big-endian fax"},
+        {OwnCopy(*pFiles, good[3].file), good[3].Info(), PAGE, "page 4"},
+        {OwnCopy(*pFiles, "cmyk_adobe.jpg"), noResolution, REFUSED, "resolution 0"},
         {brokenPath, fax98, FAILED, "strip past the end of the file, again"},
-        {CorpusPath(good[4].file), good[4].Info(), PAGE, "page 5"},
-        {CorpusPath(good[5].file), good[5].Info(), PAGE, "page 6"},
+        {OwnCopy(*pFiles, good[4].file), good[4].Info(), PAGE, "page 5"},
+        {OwnCopy(*pFiles, good[5].file), good[5].Info(), PAGE, "page 6"},
     };
     for (size_t i = 0; i < good.size(); i++)
         pFiles->failuresPages.push_back({int(i) + 1, good[i], reference(good[i].file)});
