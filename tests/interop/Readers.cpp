@@ -8,27 +8,25 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 
 #include "ToolRun.h"
 
 namespace {
 
-// Lines a reader prints for every document of this library, harmless, so
-// they are not complaints.  Each is dropped once per page rendered; a
-// second one on the same page stays a complaint.
+// Lines a reader prints for every document of this library, and why they
+// are harmless; they are not complaints.  Each is dropped once per page
+// rendered, so a second one on the same page stays a complaint.
+//  - MuPDF, "PDF stream Length incorrect": every content stream ends its
+//    data "Q", then CR LF, a tab and "endstream".  MuPDF looks for
+//    "endstream" after /Length bytes and takes only an end-of-line
+//    straight before the keyword as the end of the data, so the tab makes
+//    it warn and add the three white-space bytes to the content, where
+//    they change nothing.  The image streams end "\r\nendstream" and draw
+//    no warning; a wrong image /Length shows as a second warning and in
+//    the pixels.
 struct KNOWN_LINE {
     READER reader;
     const char *pszLine;
-    // Why it is harmless:
-    //  - MuPDF, "PDF stream Length incorrect": every content stream ends its
-    //    data "Q", then CR LF, a tab and "endstream".  MuPDF looks for
-    //    "endstream" after /Length bytes and takes only an end-of-line
-    //    straight before the keyword as the end of the data, so the tab
-    //    makes it warn and append the three white-space bytes to the
-    //    content, where they change nothing.  The image streams end
-    //    "\r\nendstream" and draw no warning; a wrong image /Length shows
-    //    as a second warning and in the pixels.
 };
 const KNOWN_LINE KNOWN_LINES[] = {
     {READER::MuPdf, "warning: PDF stream Length incorrect"},
@@ -82,7 +80,7 @@ bool RenderPoppler(const std::string &pdf, const PAGE_REQUEST &request, const st
                           " -singlefile " + ShellQuote(pdf) + " " + ShellQuote(prefix);
     std::string out, err;
     int nExit = RunTool(command, &out, &err);
-    *pComplaints += Complaint("pdftoppm page " + std::to_string(request.nPage), nExit, err);
+    *pComplaints += Complaint("pdftoppm page " + std::to_string(request.nPage), nExit, out + err);
     RASTER big;
     if (!ReadPnmFile(prefix + ".ppm", &big, pError))
         return false;
@@ -120,7 +118,7 @@ bool RenderMuPdf(const std::string &pdf, const PAGE_REQUEST &request, const std:
     std::string stdoutText, err;
     int nExit = RunTool(command, &stdoutText, &err);
     *pComplaints += Complaint("mutool draw page " + std::to_string(request.nPage), nExit,
-                              DropKnownLines(READER::MuPdf, err));
+                              stdoutText + DropKnownLines(READER::MuPdf, err));
     return ReadPnmFile(out, pRaster, pError);
 }
 

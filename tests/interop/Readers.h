@@ -27,8 +27,9 @@ struct PAGE_REQUEST {
 };
 
 // A reader's output for some pages: one raster per request, in order, and
-// what the reader printed on stderr (stdout, too, for pdf.js) or how it
-// exited, less the harmless lines listed in Readers.cpp.  A reader that
+// what the reader printed (its images go to files, so it should print
+// nothing) or how it exited, less the harmless lines listed in
+// Readers.cpp.  A reader that
 // said nothing has empty complaints.
 struct READER_RUN {
     std::vector<RASTER> pages;
