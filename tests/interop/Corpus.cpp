@@ -1,0 +1,84 @@
+// Corpus.cpp - the corpus table.
+#include "Corpus.h"
+
+#include "References.h"
+
+namespace {
+
+int64_t PageSide(uint32_t dwPixels, uint32_t dwDpi)
+{
+    return int64_t(uint64_t(dwPixels) * 100 / dwDpi) * 72;
+}
+
+std::vector<CORPUS_PAGE> BuildMixedPages()
+{
+    // JPEG pages at varied resolutions, each dividing the pixel counts
+    // (times 100) evenly.
+    std::vector<CORPUS_PAGE> pages = {
+        {"rgb_baseline.jpg", PAGE_KIND::JpegRgb, 120, 80, 100, 100},
+        {"rgb_progressive.jpg", PAGE_KIND::JpegRgb, 120, 80, 200, 200},
+        {"gray.jpg", PAGE_KIND::JpegGray, 120, 80, 50, 50},
+        {"cmyk_adobe.jpg", PAGE_KIND::JpegCmyk, 120, 80, 25, 25},
+        {"rgb_420.jpg", PAGE_KIND::JpegRgb, 121, 81, 100, 100},
+        {"rgb_444.jpg", PAGE_KIND::JpegRgb, 120, 80, 40, 40},
+        {"rgb_restart.jpg", PAGE_KIND::JpegRgb, 120, 80, 80, 80},
+        {"rgb_1x1.jpg", PAGE_KIND::JpegRgb, 1, 1, 50, 50},
+        {"rgb_3001x7.jpg", PAGE_KIND::JpegRgb, 3001, 7, 100, 100},
+    };
+    // Fax pages: every writer and bit order at both widths and both line
+    // resolutions, 200 dpi across.
+    static const char *const s_apszFaxKinds[] = {"g3", "g3fill", "g3lsb", "g3filllsb", "im"};
+    static const char *const s_apszFaxSizes[] = {"1728x98", "1728x196", "2048x98", "2048x196"};
+    for (const char *pszKind : s_apszFaxKinds) {
+        for (const char *pszSize : s_apszFaxSizes) {
+            std::string size = pszSize;
+            uint32_t dwWidth = size.rfind("2048", 0) == 0 ? 2048 : 1728;
+            uint32_t dwLines = size.find("x196") != std::string::npos ? 196 : 98;
+            pages.push_back({std::string(pszKind) + "_" + size + ".tif", PAGE_KIND::Fax, dwWidth, dwLines, 200, dwLines});
+        }
+    }
+    return pages;
+}
+
+} // namespace
+
+IMGFILE_INFO CORPUS_PAGE::Info() const
+{
+    return IMGFILE_INFO{kind == PAGE_KIND::Fax ? uint32_t(IMGFILE_TYPE_TIFF) : uint32_t(IMGFILE_TYPE_JPEG),
+                        dwWidth, dwHeight, dwXDpi, dwYDpi};
+}
+
+PAGE_BOX CORPUS_PAGE::Box() const
+{
+    return PAGE_BOX{0, 0, PageSide(dwWidth, dwXDpi), PageSide(dwHeight, dwYDpi)};
+}
+
+PAGE_REQUEST CORPUS_PAGE::Request(int nPage) const
+{
+    return PAGE_REQUEST{nPage, dwWidth, dwHeight, dwXDpi, dwYDpi};
+}
+
+const std::vector<CORPUS_PAGE> &MixedPages()
+{
+    static const std::vector<CORPUS_PAGE> s_pages = BuildMixedPages();
+    return s_pages;
+}
+
+std::string CorpusPath(const std::string &name)
+{
+    return std::string(ORVIMGPDF_INTEROP_DIR) + "/data/" + name;
+}
+
+bool DecodePageReference(const CORPUS_PAGE &page, const std::string &workDir, PAGE_REFERENCE *pReference,
+                         std::string *pError)
+{
+    std::string path = CorpusPath(page.file);
+    if (page.kind == PAGE_KIND::Fax) {
+        if (!DecodeFaxReference(path, workDir, &pReference->smooth, pError))
+            return false;
+        pReference->repeat = pReference->smooth;
+        return true;
+    }
+    return DecodeJpegReference(path, JPEG_UPSAMPLING::Smooth, workDir, &pReference->smooth, pError) &&
+           DecodeJpegReference(path, JPEG_UPSAMPLING::Repeat, workDir, &pReference->repeat, pError);
+}

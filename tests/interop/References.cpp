@@ -1,0 +1,78 @@
+// References.cpp - decoding the corpus with djpeg and tiffcp.
+#include "References.h"
+
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "TiffDirectory.h"
+#include "ToolRun.h"
+
+namespace {
+
+// Runs a decoder; a non-zero exit or anything on stderr fails the
+// reference, since a decoder that complains has not given the image.
+bool RunDecoder(const std::string &command, std::string *pError)
+{
+    std::string out, err;
+    int nExit = RunTool(command, &out, &err);
+    if (nExit == 0 && err.empty())
+        return true;
+    *pError = command + " exited " + std::to_string(nExit) + ": " + err;
+    return false;
+}
+
+} // namespace
+
+bool DecodeJpegReference(const std::string &jpegPath, JPEG_UPSAMPLING upsampling,
+                         const std::string &workDir, RASTER *pRaster, std::string *pError)
+{
+    std::string out = workDir + "/djpeg.pnm";
+    std::string command = std::string("djpeg -pnm ") + (upsampling == JPEG_UPSAMPLING::Repeat ? "-nosmooth " : "") +
+                          "-outfile " + ShellQuote(out) + " " + ShellQuote(jpegPath);
+    return RunDecoder(command, pError) && ReadPnmFile(out, pRaster, pError);
+}
+
+bool DecodeFaxReference(const std::string &tiffPath, const std::string &workDir, RASTER *pRaster,
+                        std::string *pError)
+{
+    std::string out = workDir + "/tiffcp-none.tif";
+    std::string command = "rm -f " + ShellQuote(out) + " && tiffcp -c none -L -f msb2lsb -r 1000000 " +
+                          ShellQuote(tiffPath) + " " + ShellQuote(out);
+    if (!RunDecoder(command, pError))
+        return false;
+
+    std::ifstream in(out, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<TIFF_FIELD> fields;
+    if (!ReadTiffDirectory(bytes, &fields)) {
+        *pError = out + ": no TIFF directory";
+        return false;
+    }
+    auto value = [&](uint16_t wTag, uint32_t dwDefault) {
+        const TIFF_FIELD *pField = FindTiffField(fields, wTag);
+        return pField != nullptr ? pField->dwValue : dwDefault;
+    };
+    const TIFF_FIELD *pOffsets = FindTiffField(fields, 273);
+    uint32_t dwWidth = value(256, 0), dwHeight = value(257, 0);
+    size_t cbRow = (dwWidth + 7) / 8;
+    if (value(259, 1) != 1 || value(258, 1) != 1 || value(262, 99) != 0 || value(266, 1) != 1 ||
+        pOffsets == nullptr || pOffsets->dwCount != 1 ||
+        size_t(pOffsets->dwValue) + cbRow * dwHeight > bytes.size()) {
+        *pError = out + ": not one uncompressed min-is-white strip";
+        return false;
+    }
+
+    pRaster->dwWidth = dwWidth;
+    pRaster->dwHeight = dwHeight;
+    pRaster->abRgb.assign(size_t(dwWidth) * dwHeight * 3, 0);
+    for (uint32_t y = 0; y < dwHeight; y++) {
+        const uint8_t *pRow = reinterpret_cast<const uint8_t *>(bytes.data() + pOffsets->dwValue + cbRow * y);
+        for (uint32_t x = 0; x < dwWidth; x++) {
+            uint8_t b = ((pRow[x / 8] >> (7 - x % 8)) & 1) ? 0 : 255;
+            uint8_t *pPixel = pRaster->Pixel(x, y);
+            pPixel[0] = pPixel[1] = pPixel[2] = b;
+        }
+    }
+    return true;
+}
