@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 
 #include <sys/stat.h>
@@ -46,9 +47,43 @@ bool PathExists(const std::string &path)
     return lstat(path.c_str(), &st) == 0;
 }
 
+namespace {
+
+// The folder of this process's private copies, removed when it exits.
+struct PRIVATE_COPIES {
+    std::string dir;
+    std::map<std::string, std::string> copies;
+    ~PRIVATE_COPIES() { RemoveTree(dir); }
+};
+
+PRIVATE_COPIES &GetPrivateCopies()
+{
+    static PRIVATE_COPIES s_Copies;
+    if (s_Copies.dir.empty())
+        s_Copies.dir = MakeTempDir();
+    return s_Copies;
+}
+
+} // namespace
+
+std::string PrivateCopy(const std::string &path)
+{
+    PRIVATE_COPIES &copies = GetPrivateCopies();
+    auto it = copies.copies.find(path);
+    if (it != copies.copies.end())
+        return it->second;
+    std::string copy = copies.dir + "/" + std::to_string(copies.copies.size()) + "-" +
+                       path.substr(path.find_last_of('/') + 1);
+    std::string bytes = ReadBytes(path);
+    EXPECT_FALSE(bytes.empty() && !PathExists(path)) << path << " is missing";
+    WriteBytes(copy, bytes);
+    copies.copies[path] = copy;
+    return copy;
+}
+
 std::string DataPath(const std::string &name)
 {
-    return std::string(ORVIMGPDF_TEST_DATA) + "/" + name;
+    return PrivateCopy(std::string(ORVIMGPDF_TEST_DATA) + "/" + name);
 }
 
 int RunCommand(const std::string &command, std::string *pOutput)

@@ -17,7 +17,12 @@ std::string ReadBytes(const std::string &path);
 void WriteBytes(const std::string &path, const std::string &bytes);
 bool PathExists(const std::string &path);
 
-// A file of the test corpus in tests/data.
+// A private copy of the file at path, made on first use in this process.
+// The library holds every image it reads exclusively, so test processes
+// that run side by side must not hand it the same file.
+std::string PrivateCopy(const std::string &path);
+
+// A private copy of a file of the test corpus in tests/data.
 std::string DataPath(const std::string &name);
 
 // qpdf --check reports neither errors nor warnings.  It decodes every

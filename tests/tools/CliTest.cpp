@@ -46,8 +46,14 @@ protected:
         return sizes;
     }
 
-    static std::string Sample(const std::string &name) { return std::string(ORVIMGPDF_SAMPLES) + "/" + name; }
-    static std::string Refused(const std::string &name) { return std::string(ORVIMGPDF_TOOLS_DATA) + "/" + name; }
+    static std::string Sample(const std::string &name)
+    {
+        return PrivateCopy(std::string(ORVIMGPDF_SAMPLES) + "/" + name);
+    }
+    static std::string Refused(const std::string &name)
+    {
+        return PrivateCopy(std::string(ORVIMGPDF_TOOLS_DATA) + "/" + name);
+    }
 };
 
 TEST_F(CliTest, SamplesMakeOnePagePerImageAtTheirDensities)
