@@ -129,8 +129,6 @@ TEST_F(FileLimitTest, PageCutShortIsDroppedAndTheDocumentStaysValid)
 // it give 0, and the file holds exactly the bytes that fitted.
 TEST_F(FileLimitTest, MixedDocumentAtEveryObjectBoundary)
 {
-    for (const char *pszName : {"rgb.jpg", "gray.jpg", "fax_g3.tif", "fax_g4.tif", "fax_g3_lsb.tif"})
-        WriteBytes(Path(pszName), ReadBytes(DataPath(pszName)));
     const IMGFILE_INFO jpeg = ImageInfo(IMGFILE_TYPE_JPEG, 64, 48, 72, 72);
     const IMGFILE_INFO fax = ImageInfo(IMGFILE_TYPE_TIFF, 1728, 120, 204, 98);
     struct Page {
@@ -138,8 +136,8 @@ TEST_F(FileLimitTest, MixedDocumentAtEveryObjectBoundary)
         const IMGFILE_INFO &info;
     };
     const std::vector<Page> pages = {
-        {Path("rgb.jpg"), jpeg}, {Path("fax_g3.tif"), fax}, {Path("fax_g4.tif"), fax},
-        {Path("fax_g3_lsb.tif"), fax}, {Path("gray.jpg"), jpeg}};
+        {DataPath("rgb.jpg"), jpeg}, {DataPath("fax_g3.tif"), fax}, {DataPath("fax_g4.tif"), fax},
+        {DataPath("fax_g3_lsb.tif"), fax}, {DataPath("gray.jpg"), jpeg}};
 
     // The calls' results, one bit each: the open, the pages, the close.
     auto MakeDocument = [&](const std::string &pdf, std::vector<size_t> *pSizes) {

@@ -62,20 +62,16 @@ protected:
     void SetUp() override
     {
         TempDirTest::SetUp();
-        // Copies of the images: the library holds each file it reads
-        // exclusively, and other tests may be reading the originals.
-        for (const char *pszName : {"rgb.jpg", "gray.jpg", "fax_g3.tif", "fax_g4.tif", "fax_g3_lsb.tif"})
-            WriteBytes(Path(pszName), ReadBytes(DataPath(pszName)));
         // A JPEG of three copy blocks: the real file, then padding after
         // its end marker, which readers never look at.
         WriteBytes(Path("big.jpg"), ReadBytes(DataPath("rgb.jpg")) + std::string(140000, '\0'));
         m_steps = {
             {STEP_OPEN, "", {}},
             {STEP_PAGE, Path("big.jpg"), JPEG},
-            {STEP_PAGE, Path("fax_g3.tif"), FAX},     // FillOrder 1
-            {STEP_PAGE, Path("fax_g4.tif"), FAX},     // refused: Group 4
-            {STEP_PAGE, Path("fax_g3_lsb.tif"), FAX}, // FillOrder 2
-            {STEP_PAGE, Path("gray.jpg"), JPEG},
+            {STEP_PAGE, DataPath("fax_g3.tif"), FAX},     // FillOrder 1
+            {STEP_PAGE, DataPath("fax_g4.tif"), FAX},     // refused: Group 4
+            {STEP_PAGE, DataPath("fax_g3_lsb.tif"), FAX}, // FillOrder 2
+            {STEP_PAGE, DataPath("gray.jpg"), JPEG},
             {STEP_CLOSE, "", {}},
         };
         for (const STEP &step : m_steps)
@@ -242,9 +238,9 @@ protected:
         // Whatever the close gave, no document is open, and the next one can
         // be made.
         std::string next = folder + "/next.pdf";
-        EXPECT_EQ(OrvImgPdfFileWrite(Path("rgb.jpg").c_str(), &JPEG), 0);
+        EXPECT_EQ(OrvImgPdfFileWrite(DataPath("rgb.jpg").c_str(), &JPEG), 0);
         EXPECT_EQ(OrvImgPdfOpen(next.c_str()), 1);
-        EXPECT_EQ(OrvImgPdfFileWrite(Path("rgb.jpg").c_str(), &JPEG), 1);
+        EXPECT_EQ(OrvImgPdfFileWrite(DataPath("rgb.jpg").c_str(), &JPEG), 1);
         EXPECT_EQ(OrvImgPdfClose(), 1);
 
         EXPECT_EQ(GetOpenFds(), fdsBefore);

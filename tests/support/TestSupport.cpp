@@ -48,7 +48,18 @@ bool PathExists(const std::string &path)
 
 std::string DataPath(const std::string &name)
 {
-    return std::string(ORVIMGPDF_TEST_DATA) + "/" + name;
+    // Made on first use, removed when the process ends normally.
+    static const struct COPIES {
+        std::string dir = MakeTempDir();
+        ~COPIES() { RemoveTree(dir); }
+    } s_copies;
+    std::string original = std::string(ORVIMGPDF_TEST_DATA) + "/" + name;
+    std::string copy = s_copies.dir + "/" + name;
+    if (!PathExists(original))
+        return original;
+    if (!PathExists(copy))
+        WriteBytes(copy, ReadBytes(original));
+    return copy;
 }
 
 int RunCommand(const std::string &command, std::string *pOutput)

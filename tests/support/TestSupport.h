@@ -17,7 +17,9 @@ std::string ReadBytes(const std::string &path);
 void WriteBytes(const std::string &path, const std::string &bytes);
 bool PathExists(const std::string &path);
 
-// A file of the test corpus in tests/data.
+// A file of the test corpus in tests/data, or rather this process's own
+// copy of it: the library holds each file it reads exclusively, so tests
+// running at the same time in other processes must not read the same file.
 std::string DataPath(const std::string &name);
 
 // qpdf --check reports neither errors nor warnings.  It decodes every
