@@ -293,9 +293,11 @@ INSTANTIATE_TEST_SUITE_P(AllKinds, FaultSweepTest, ::testing::ValuesIn(SWEEP_CAS
                              return std::string(info.param.pszName);
                          });
 
+class ImageCopyFaultTest : public TempDirTest {};
+
 // A write that reports success with fewer bytes than asked cannot happen on
 // a disk file, but the copy does not take a reported success on trust.
-TEST_F(TempDirTest, CopyFailsOnAWriteReportedShort)
+TEST_F(ImageCopyFaultTest, WriteReportedShortFailsTheCopy)
 {
     std::string image = Path("image.bin");
     WriteBytes(image, std::string(5000, '\x5A'));
