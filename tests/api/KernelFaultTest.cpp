@@ -1,7 +1,6 @@
 // KernelFaultTest.cpp - failures the system itself brings about while a
 // document is open: image files removed or cut short between pages, a
 // folder the output cannot be created in, an image that may not be read.
-#include <csignal>
 #include <string>
 
 #include <linux/capability.h>
