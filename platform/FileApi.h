@@ -3,7 +3,8 @@
 //
 // FileApiWin.cpp maps them onto kernel32; FileApiPosix.cpp gives POSIX
 // systems the same behaviour.  Nothing outside platform/ knows which one it
-// is built on.
+// is built on.  In the tests' fault build each operation can be made to
+// fail on demand (FaultInjection.h).
 #pragma once
 
 #include <cstdint>

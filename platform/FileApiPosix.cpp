@@ -12,6 +12,7 @@
 //    the file or an error comes first, as ReadFile and WriteFile do;
 //  - EINTR is retried everywhere.
 #include "platform/FileApi.h"
+#include "platform/FaultInjection.h"
 
 #include <cerrno>
 #include <climits>
@@ -60,12 +61,14 @@ int OpenLocked(const char *pszPath, int nFlags, mode_t nMode)
 
 HANDLE FileCreateNew(const char *pszPath)
 {
+    FAULT_POINT(FAULT_CREATE, INVALID_HANDLE_VALUE);
     int fd = OpenLocked(pszPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     return fd < 0 ? INVALID_HANDLE_VALUE : HandleFromFd(fd);
 }
 
 HANDLE FileOpenRead(const char *pszPath)
 {
+    FAULT_POINT(FAULT_OPEN, INVALID_HANDLE_VALUE);
     int fd = OpenLocked(pszPath, O_RDONLY | O_CLOEXEC, 0);
     if (fd < 0)
         return INVALID_HANDLE_VALUE;
@@ -82,6 +85,7 @@ HANDLE FileOpenRead(const char *pszPath)
 
 int FileRead(HANDLE hFile, void *pBuffer, uint32_t cbToRead, uint32_t *pcbRead)
 {
+    FAULT_POINT(FAULT_READ, FailRead(pcbRead));
     int fd = FdFromHandle(hFile);
     char *pDest = static_cast<char *>(pBuffer);
     uint32_t cbDone = 0;
@@ -111,6 +115,7 @@ int FileRead(HANDLE hFile, void *pBuffer, uint32_t cbToRead, uint32_t *pcbRead)
 
 int FileWrite(HANDLE hFile, const void *pBuffer, uint32_t cbToWrite, uint32_t *pcbWritten)
 {
+    FAULT_POINT(FAULT_WRITE, FailWrite(hFile, pBuffer, cbToWrite, pcbWritten));
     int fd = FdFromHandle(hFile);
     const char *pSource = static_cast<const char *>(pBuffer);
     uint32_t cbDone = 0;
@@ -143,6 +148,7 @@ int FileWrite(HANDLE hFile, const void *pBuffer, uint32_t cbToWrite, uint32_t *p
 
 int FileSeek(HANDLE hFile, uint32_t dwOffset)
 {
+    FAULT_POINT(FAULT_SEEK, 0);
     if (dwOffset > 0x7FFFFFFFu)
         return 0;
     return lseek(FdFromHandle(hFile), static_cast<off_t>(dwOffset), SEEK_SET) >= 0 ? 1 : 0;
@@ -150,6 +156,7 @@ int FileSeek(HANDLE hFile, uint32_t dwOffset)
 
 int FileGetSize(HANDLE hFile, uint64_t *pqwSize)
 {
+    FAULT_POINT(FAULT_SIZE, 0);
     struct stat st;
     if (fstat(FdFromHandle(hFile), &st) != 0 || st.st_size < 0)
         return 0;

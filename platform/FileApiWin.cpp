@@ -6,21 +6,25 @@
 #include <windows.h>
 
 #include "platform/FileApi.h"
+#include "platform/FaultInjection.h"
 
 HANDLE FileCreateNew(const char *pszPath)
 {
+    FAULT_POINT(FAULT_CREATE, INVALID_HANDLE_VALUE);
     return CreateFileA(pszPath, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                        nullptr);
 }
 
 HANDLE FileOpenRead(const char *pszPath)
 {
+    FAULT_POINT(FAULT_OPEN, INVALID_HANDLE_VALUE);
     return CreateFileA(pszPath, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                        nullptr);
 }
 
 int FileRead(HANDLE hFile, void *pBuffer, uint32_t cbToRead, uint32_t *pcbRead)
 {
+    FAULT_POINT(FAULT_READ, FailRead(pcbRead));
     DWORD cbRead = 0;
     BOOL bOk = ReadFile(hFile, pBuffer, cbToRead, &cbRead, nullptr);
     *pcbRead = cbRead;
@@ -29,6 +33,7 @@ int FileRead(HANDLE hFile, void *pBuffer, uint32_t cbToRead, uint32_t *pcbRead)
 
 int FileWrite(HANDLE hFile, const void *pBuffer, uint32_t cbToWrite, uint32_t *pcbWritten)
 {
+    FAULT_POINT(FAULT_WRITE, FailWrite(hFile, pBuffer, cbToWrite, pcbWritten));
     DWORD cbWritten = 0;
     BOOL bOk = WriteFile(hFile, pBuffer, cbToWrite, &cbWritten, nullptr);
     if (pcbWritten != nullptr)
@@ -38,6 +43,7 @@ int FileWrite(HANDLE hFile, const void *pBuffer, uint32_t cbToWrite, uint32_t *p
 
 int FileSeek(HANDLE hFile, uint32_t dwOffset)
 {
+    FAULT_POINT(FAULT_SEEK, 0);
     // No high part: the distance is a signed 32-bit number, and a negative
     // one fails.
     if (dwOffset > 0x7FFFFFFFu)
@@ -48,6 +54,7 @@ int FileSeek(HANDLE hFile, uint32_t dwOffset)
 
 int FileGetSize(HANDLE hFile, uint64_t *pqwSize)
 {
+    FAULT_POINT(FAULT_SIZE, 0);
     DWORD dwHigh = 0;
     SetLastError(NO_ERROR);
     DWORD dwLow = GetFileSize(hFile, &dwHigh);

@@ -1,13 +1,17 @@
 // FileLimitTest.cpp - writes that fail for real: a file size limit
 // (RLIMIT_FSIZE, with SIGXFSZ ignored so the write reports EFBIG) set in a
-// child process, at the places where the close and the open write.
+// child process, at the places where the close and the open write, and at
+// every object boundary of a mixed document.
 #include <csignal>
+#include <set>
 #include <string>
+#include <vector>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "DocumentChecks.h"
 #include "TestSupport.h"
 
 namespace {
@@ -116,6 +120,92 @@ TEST_F(FileLimitTest, PageCutShortIsDroppedAndTheDocumentStaysValid)
         EXPECT_EQ(bytes.compare(cbLimit, 9, "2 0 obj\r\n"), 0);
         EXPECT_NE(bytes.find("/Count 1\r\n"), std::string::npos);
         EXPECT_TRUE(QpdfCheckStructure(pdf));
+    }
+}
+
+// A mixed document of real images, made with the limit at each boundary of
+// its objects (and a byte to either side): every call before the limit is
+// met gives what it gives without one, the call that meets it and all after
+// it give 0, and the file holds exactly the bytes that fitted.
+TEST_F(FileLimitTest, MixedDocumentAtEveryObjectBoundary)
+{
+    const IMGFILE_INFO jpeg = ImageInfo(IMGFILE_TYPE_JPEG, 64, 48, 72, 72);
+    const IMGFILE_INFO fax = ImageInfo(IMGFILE_TYPE_TIFF, 1728, 120, 204, 98);
+    struct Page {
+        std::string path;
+        const IMGFILE_INFO &info;
+    };
+    const std::vector<Page> pages = {
+        {DataPath("rgb.jpg"), jpeg}, {DataPath("fax_g3.tif"), fax}, {DataPath("fax_g4.tif"), fax},
+        {DataPath("fax_g3_lsb.tif"), fax}, {DataPath("gray.jpg"), jpeg}};
+
+    // The calls' results, one bit each: the open, the pages, the close.
+    auto MakeDocument = [&](const std::string &pdf, std::vector<size_t> *pSizes) {
+        int nBits = OrvImgPdfOpen(pdf.c_str());
+        if (pSizes != nullptr)
+            pSizes->push_back(ReadBytes(pdf).size());
+        for (size_t i = 0; i < pages.size(); i++) {
+            nBits |= OrvImgPdfFileWrite(pages[i].path.c_str(), &pages[i].info) << (i + 1);
+            if (pSizes != nullptr)
+                pSizes->push_back(ReadBytes(pdf).size());
+        }
+        nBits |= OrvImgPdfClose() << (pages.size() + 1);
+        if (pSizes != nullptr)
+            pSizes->push_back(ReadBytes(pdf).size());
+        return nBits;
+    };
+
+    std::vector<size_t> ends; // the file's size after each call
+    const int nClean = MakeDocument(Path("clean.pdf"), &ends);
+    ASSERT_EQ(nClean, 0x7F & ~(1 << 3)); // all but the Group 4 fax
+    const std::string clean = ReadBytes(Path("clean.pdf"));
+    ASSERT_TRUE(QpdfCheckClean(Path("clean.pdf")));
+    ASSERT_TRUE(RendersPages(Path("clean.pdf"), 4));
+
+    // Boundaries: where each call ended, where each object, the table and
+    // the trailer begin, and where each image's data begins and ends.
+    std::set<size_t> boundaries(ends.begin(), ends.end());
+    size_t xref = std::stoul(clean.substr(clean.rfind("startxref\r\n") + 11));
+    boundaries.insert({xref, clean.find("trailer\r\n", xref)});
+    size_t entries = clean.find("0000000000 65535 f", xref);
+    for (size_t at = entries + 20; clean.compare(at, 7, "trailer") != 0; at += 20) {
+        size_t object = std::stoul(clean.substr(at, 10));
+        boundaries.insert(object);
+        size_t dict = clean.find("\r\n", object);
+        if (clean.compare(dict, 4, "\r\n<<") == 0) { // an image object
+            size_t data = clean.find(">>\r\nstream\r\n", object) + 12;
+            size_t length = std::stoul(clean.substr(clean.find("/Length ", object) + 8));
+            boundaries.insert({data, data + length});
+        }
+    }
+    std::set<size_t> limits;
+    for (size_t b : boundaries)
+        for (size_t limit : {b - 1, b, b + 1})
+            if (b > 0 && limit <= clean.size())
+                limits.insert(limit);
+    ASSERT_GT(limits.size(), 60u);
+
+    for (size_t limit : limits) {
+        SCOPED_TRACE("limit " + std::to_string(limit));
+        std::string pdf = Path("out" + std::to_string(limit) + ".pdf");
+        std::string next = Path("next" + std::to_string(limit) + ".pdf");
+        int nStatus = InChild(limit, [&] {
+            int nBits = MakeDocument(pdf, nullptr);
+            // With the limit lifted, the next document can be made.
+            struct rlimit unlimited;
+            getrlimit(RLIMIT_FSIZE, &unlimited);
+            unlimited.rlim_cur = unlimited.rlim_max;
+            setrlimit(RLIMIT_FSIZE, &unlimited);
+            if (OrvImgPdfFileWrite(pages[0].path.c_str(), &jpeg) != 0 || OrvImgPdfOpen(next.c_str()) != 1 ||
+                OrvImgPdfFileWrite(pages[0].path.c_str(), &jpeg) != 1 || OrvImgPdfClose() != 1)
+                return 200;
+            return nBits;
+        });
+        int nExpected = 0;
+        for (size_t i = 0; i < ends.size() && ends[i] <= limit; i++)
+            nExpected |= nClean & (1 << i);
+        EXPECT_EQ(nStatus, nExpected);
+        EXPECT_EQ(ReadBytes(pdf), clean.substr(0, limit));
     }
 }
 

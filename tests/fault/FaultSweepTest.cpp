@@ -1,0 +1,317 @@
+// FaultSweepTest.cpp - every call of the file layer and every heap
+// allocation that a mixed document makes, failed in turn.
+//
+// A clean run of the document counts the calls of each kind; then the
+// whole document is made again once for every one of them, with that call
+// failing.  Each run must leave: the earlier calls' results and bytes as in
+// the clean run, 0 from the call that met the failure, the later calls as
+// the library's rules say, a file that only ever grew by appending, no
+// descriptor open and no block leaked, a complete document whenever the
+// close returned 1, and the library ready for the next document.
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "DocumentChecks.h"
+#include "TestSupport.h"
+#include "pdf/ImageCopy.h"
+#include "platform/FaultInjection.h"
+
+namespace {
+
+enum STEP_KIND { STEP_OPEN, STEP_PAGE, STEP_CLOSE };
+
+struct STEP {
+    STEP_KIND kind;
+    std::string path;
+    IMGFILE_INFO info;
+};
+
+const IMGFILE_INFO JPEG = ImageInfo(IMGFILE_TYPE_JPEG, 64, 48, 72, 72);
+const IMGFILE_INFO FAX = ImageInfo(IMGFILE_TYPE_TIFF, 1728, 120, 204, 98);
+
+// What one run of the document gave.
+struct RUN {
+    std::vector<int> results;      // per step
+    std::vector<std::string> files; // the output after each step; "" while it does not exist
+    size_t iFaultStep = 0;         // the step during which the fault fired
+    bool bFired = false;
+};
+
+struct SWEEP_CASE {
+    const char *pszName;
+    FAULT_KIND kind;
+    FAULT_MODE mode;
+};
+
+const SWEEP_CASE SWEEP_CASES[] = {
+    {"Create", FAULT_CREATE, FAULT_MODE_FAIL}, {"Open", FAULT_OPEN, FAULT_MODE_FAIL},
+    {"Read", FAULT_READ, FAULT_MODE_FAIL},     {"Seek", FAULT_SEEK, FAULT_MODE_FAIL},
+    {"Size", FAULT_SIZE, FAULT_MODE_FAIL},     {"Write", FAULT_WRITE, FAULT_MODE_FAIL},
+    {"ShortWrite", FAULT_WRITE, FAULT_MODE_SHORT}, {"Alloc", FAULT_ALLOC, FAULT_MODE_FAIL},
+};
+
+void PrintTo(const SWEEP_CASE &c, std::ostream *pOut)
+{
+    *pOut << c.pszName;
+}
+
+class FaultSweepTest : public TempDirTest, public ::testing::WithParamInterface<SWEEP_CASE> {
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        // A JPEG of three copy blocks: the real file, then padding after
+        // its end marker, which readers never look at.
+        WriteBytes(Path("big.jpg"), ReadBytes(DataPath("rgb.jpg")) + std::string(140000, '\0'));
+        m_steps = {
+            {STEP_OPEN, "", {}},
+            {STEP_PAGE, Path("big.jpg"), JPEG},
+            {STEP_PAGE, DataPath("fax_g3.tif"), FAX},     // FillOrder 1
+            {STEP_PAGE, DataPath("fax_g4.tif"), FAX},     // refused: Group 4
+            {STEP_PAGE, DataPath("fax_g3_lsb.tif"), FAX}, // FillOrder 2
+            {STEP_PAGE, DataPath("gray.jpg"), JPEG},
+            {STEP_CLOSE, "", {}},
+        };
+        for (const STEP &step : m_steps)
+            if (step.kind == STEP_PAGE)
+                m_inputs[step.path] = ReadBytes(step.path);
+    }
+
+    // Makes the document in folder, with whatever fault is armed.
+    RUN RunDocument(const std::string &folder)
+    {
+        std::string pdf = folder + "/out.pdf";
+        RUN run;
+        for (const STEP &step : m_steps) {
+            int nResult = 0;
+            switch (step.kind) {
+            case STEP_OPEN:
+                nResult = OrvImgPdfOpen(pdf.c_str());
+                break;
+            case STEP_PAGE:
+                nResult = OrvImgPdfFileWrite(step.path.c_str(), &step.info);
+                break;
+            case STEP_CLOSE:
+                nResult = OrvImgPdfClose();
+                break;
+            }
+            run.results.push_back(nResult);
+            run.files.push_back(PathExists(pdf) ? ReadBytes(pdf) : "");
+            if (HasFaultFired() && !run.bFired) {
+                run.bFired = true;
+                run.iFaultStep = run.results.size() - 1;
+            }
+        }
+        return run;
+    }
+
+    // The bytes that step i appended.
+    static std::string Appended(const RUN &run, size_t i)
+    {
+        return run.files[i].substr(i == 0 ? 0 : run.files[i - 1].size());
+    }
+
+    // A finished document, checked by qpdf and poppler once per distinct
+    // file: most runs end in one of a few documents.
+    ::testing::AssertionResult IsCompleteDocument(const std::string &path, int nPages)
+    {
+        std::string bytes = ReadBytes(path);
+        auto it = m_verdicts.find(bytes);
+        if (it == m_verdicts.end())
+            it = m_verdicts.emplace(bytes, CheckDocument(path, bytes, nPages)).first;
+        if (it->second.empty())
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << it->second;
+    }
+
+    // What is wrong with the finished document, or "".
+    std::string CheckDocument(const std::string &path, const std::string &bytes, int nPages)
+    {
+        ::testing::AssertionResult qpdf = QpdfCheckClean(path);
+        if (!qpdf)
+            return qpdf.message();
+        RENDERING rendering = RenderPages(path);
+        if (rendering.nStatus != 0 || rendering.nPages != nPages)
+            return "pdftoppm exited " + std::to_string(rendering.nStatus) + " with " +
+                   std::to_string(rendering.nPages) + " of " + std::to_string(nPages) +
+                   " pages:\n" + rendering.messages;
+        if (!rendering.messages.empty() && !StartsWithACutDictionary(bytes)) {
+            return "pdftoppm:\n" + rendering.messages;
+        }
+        if (!rendering.messages.empty())
+            m_cReaderComplaints++;
+        return "";
+    }
+
+    // The first page failed while writing its image object's dictionary and
+    // left part of it right after the header, where readers look for a
+    // linearization dictionary: they parse it and complain, though nothing
+    // refers to it and every page renders.
+    static bool StartsWithACutDictionary(const std::string &bytes)
+    {
+        size_t at = bytes.rfind("startxref\r\n");
+        if (at == std::string::npos)
+            return false;
+        size_t xref = std::stoul(bytes.substr(at + 11));
+        size_t entries = bytes.find("\r\n", bytes.find("\r\n", xref) + 2) + 2;
+        size_t object3 = std::stoul(bytes.substr(entries + 3 * 20, 10));
+        return object3 > 10 && bytes.substr(10, object3 - 10).find("stream\r\n") == std::string::npos;
+    }
+
+    // A page that met a read or seek failure and still returned 1.  Two
+    // rules of the library allow it:
+    //  - the fax inspection's: a failed read ends the loop over the
+    //    directory's entries, and when every required tag has passed by then
+    //    and the four bytes at the position reached are 0, the file is
+    //    accepted as it would have been;
+    //  - the JPEG colour walk's: whatever it cannot read ends the walk, and
+    //    the image is declared DeviceRGB; the copy then reads the file anew.
+    // Either way the page must be the clean run's page, its colour space
+    // aside.
+    ::testing::AssertionResult IsTolerated(const RUN &run, size_t i, FAULT_KIND kind)
+    {
+        if (kind != FAULT_READ && kind != FAULT_SEEK)
+            return ::testing::AssertionFailure() << "only a read or a seek may fail unnoticed";
+        std::string clean = Appended(m_clean, i), page = Appended(run, i);
+        if (page == clean)
+            return ::testing::AssertionSuccess();
+        const std::string gray = "/ColorSpace /DeviceGray", rgb = "/ColorSpace /DeviceRGB";
+        size_t at = clean.find(gray);
+        if (m_steps[i].info.dwFileType == IMGFILE_TYPE_JPEG && at != std::string::npos &&
+            clean.replace(at, gray.size(), rgb) == page)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the page differs from the clean run's";
+    }
+
+    // Every check of one run with the nCall-th call of kind failing.
+    void CheckFaultRun(const SWEEP_CASE &c, uint32_t nCall, int *pcTolerated)
+    {
+        SCOPED_TRACE(std::string(c.pszName) + " call " + std::to_string(nCall));
+        std::string folder = Path(std::string(c.pszName) + std::to_string(nCall));
+        ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+        std::set<std::string> fdsBefore = GetOpenFds();
+
+        ResetFaults();
+        ArmFault(c.kind, nCall, c.mode);
+        RUN run = RunDocument(folder);
+        ResetFaults();
+        ASSERT_TRUE(run.bFired);
+        const size_t s = run.iFaultStep;
+
+        for (size_t i = 0; i < m_steps.size(); i++) {
+            SCOPED_TRACE("step " + std::to_string(i));
+            if (i > 0) {
+                EXPECT_TRUE(GrewByAppending(run.files[i - 1], run.files[i]));
+            }
+            if (i < s) {
+                EXPECT_EQ(run.results[i], m_clean.results[i]);
+                EXPECT_EQ(run.files[i], m_clean.files[i]);
+            } else if (i == s) {
+                if (run.results[i] != 0) {
+                    EXPECT_TRUE(IsTolerated(run, i, c.kind));
+                    std::printf("%s call %u: step %zu still succeeded\n", c.pszName, nCall, i);
+                    ++*pcTolerated;
+                }
+            } else if (s == 0) {
+                // No document was opened: nothing else can succeed.
+                EXPECT_EQ(run.results[i], 0);
+                EXPECT_EQ(run.files[i], run.files[0]);
+            } else {
+                EXPECT_EQ(run.results[i], m_clean.results[i]);
+            }
+        }
+        if (c.kind == FAULT_CREATE) {
+            EXPECT_FALSE(PathExists(folder + "/out.pdf"));
+        }
+
+        // A failed page leaves no page: the document holds those that
+        // returned 1.
+        int nPages = 0;
+        for (size_t i = 0; i < m_steps.size(); i++)
+            nPages += m_steps[i].kind == STEP_PAGE && run.results[i] == 1;
+        if (run.results.back() == 1) {
+            EXPECT_TRUE(IsCompleteDocument(folder + "/out.pdf", nPages));
+        }
+
+        // Whatever the close gave, no document is open, and the next one can
+        // be made.
+        std::string next = folder + "/next.pdf";
+        EXPECT_EQ(OrvImgPdfFileWrite(DataPath("rgb.jpg").c_str(), &JPEG), 0);
+        EXPECT_EQ(OrvImgPdfOpen(next.c_str()), 1);
+        EXPECT_EQ(OrvImgPdfFileWrite(DataPath("rgb.jpg").c_str(), &JPEG), 1);
+        EXPECT_EQ(OrvImgPdfClose(), 1);
+
+        EXPECT_EQ(GetOpenFds(), fdsBefore);
+        EXPECT_TRUE(HasNoNewLeaks());
+        RemoveTree(folder);
+    }
+
+    std::vector<STEP> m_steps;
+    std::map<std::string, std::string> m_inputs;
+    RUN m_clean;
+    std::map<std::string, std::string> m_verdicts;
+    int m_cReaderComplaints = 0; // documents that readers complained of, as above
+};
+
+TEST_P(FaultSweepTest, EveryCallFailsInTurn)
+{
+    const SWEEP_CASE &c = GetParam();
+
+    // The clean run: what each step gives, and how many calls of the kind
+    // the document makes.
+    std::string folder = Path("clean");
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    ResetFaults();
+    m_clean = RunDocument(folder);
+    const uint32_t cCalls = GetFaultCallCount(c.kind);
+    ASSERT_EQ(m_clean.results, (std::vector<int>{1, 1, 1, 0, 1, 1, 1}));
+    ASSERT_TRUE(IsCompleteDocument(folder + "/out.pdf", 4));
+    ASSERT_GT(cCalls, 0u);
+
+    int cTolerated = 0;
+    for (uint32_t nCall = 1; nCall <= cCalls; nCall++) {
+        CheckFaultRun(c, nCall, &cTolerated);
+        if (HasFatalFailure())
+            return;
+    }
+
+    // The image files were only ever read.
+    for (const auto &input : m_inputs)
+        EXPECT_EQ(ReadBytes(input.first), input.second) << input.first;
+
+    std::printf("%s: %u failure points swept, %d met by a page that still succeeded, "
+                "%d documents with a cut dictionary first\n",
+                c.pszName, cCalls, cTolerated, m_cReaderComplaints);
+    RecordProperty("failure_points", static_cast<int>(cCalls));
+    RecordProperty("tolerated", cTolerated);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllKinds, FaultSweepTest, ::testing::ValuesIn(SWEEP_CASES),
+                         [](const ::testing::TestParamInfo<SWEEP_CASE> &info) {
+                             return std::string(info.param.pszName);
+                         });
+
+class ImageCopyFaultTest : public TempDirTest {};
+
+// A write that reports success with fewer bytes than asked cannot happen on
+// a disk file, but the copy does not take a reported success on trust.
+TEST_F(ImageCopyFaultTest, WriteReportedShortFailsTheCopy)
+{
+    std::string image = Path("image.bin");
+    WriteBytes(image, std::string(5000, '\x5A'));
+    std::string out = Path("out.bin");
+    ScopedFile pdf(FileCreateNew(out.c_str()));
+    ScopedFile in(FileOpenRead(image.c_str()));
+    ASSERT_TRUE(pdf.IsValid() && in.IsValid());
+
+    ResetFaults();
+    ArmFault(FAULT_WRITE, 1, FAULT_MODE_SHORT_OK);
+    EXPECT_EQ(CopyImageData(pdf.Get(), in.Get(), 0, 5000, 1), 0);
+    EXPECT_TRUE(HasFaultFired());
+    ResetFaults();
+    EXPECT_EQ(ReadBytes(out), std::string(2500, '\x5A'));
+}
+
+} // namespace
