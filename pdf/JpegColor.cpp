@@ -10,9 +10,11 @@
 //  - a frame header (C0-CF but C4, C8 and CC) holds P, Y, X and then the
 //    component count Nf, its sixth data byte.
 // The file is read through a small buffer; long segments are skipped with
-// a seek.
+// a seek.  The end of the file is just another reason to stop, but a read or
+// seek that reports an error fails the scan: the page must not go out with a
+// colour space guessed from a file that could not be read.
 //
-// Local functions: ReadByte, SkipBytes, IsFrameHeader.
+// Local functions: ReadByte, SkipBytes, IsFrameHeader, WalkMarkers.
 #include "pdf/JpegColor.h"
 
 #include <cstdint>
@@ -25,18 +27,22 @@ struct JPEG_READER {
     uint32_t dwBufferPos; // file offset of abBuffer[0]
     uint32_t cbBuffer;    // bytes held
     uint32_t iNext;       // next byte to hand out
+    int bError;           // a read or seek reported an error
     uint8_t abBuffer[512];
 };
 
-// The next byte; 0 at the end of the file or on an error.
+// The next byte; 0 at the end of the file or on an error (bError set).
 int ReadByte(JPEG_READER *pReader, uint8_t *pb)
 {
     if (pReader->iNext == pReader->cbBuffer) {
         uint32_t cbRead = 0;
         pReader->dwBufferPos += pReader->cbBuffer;
         pReader->cbBuffer = pReader->iNext = 0;
-        if (!FileRead(pReader->hFile, pReader->abBuffer, sizeof(pReader->abBuffer), &cbRead) ||
-            cbRead == 0)
+        if (!FileRead(pReader->hFile, pReader->abBuffer, sizeof(pReader->abBuffer), &cbRead)) {
+            pReader->bError = 1;
+            return 0;
+        }
+        if (cbRead == 0)
             return 0;
         pReader->cbBuffer = cbRead;
     }
@@ -50,9 +56,15 @@ int SkipBytes(JPEG_READER *pReader, uint32_t cb)
         pReader->iNext += cb;
         return 1;
     }
+    // Beyond the reach of a seek is beyond the end of the file, which is
+    // smaller than 2^31 bytes.
     uint64_t qwTarget = static_cast<uint64_t>(pReader->dwBufferPos) + pReader->iNext + cb;
-    if (qwTarget > 0x7FFFFFFFu || !FileSeek(pReader->hFile, static_cast<uint32_t>(qwTarget)))
+    if (qwTarget > 0x7FFFFFFFu)
         return 0;
+    if (!FileSeek(pReader->hFile, static_cast<uint32_t>(qwTarget))) {
+        pReader->bError = 1;
+        return 0;
+    }
     pReader->dwBufferPos = static_cast<uint32_t>(qwTarget);
     pReader->cbBuffer = pReader->iNext = 0;
     return 1;
@@ -64,16 +76,10 @@ bool IsFrameHeader(uint8_t bMarker)
            bMarker != 0xCC;
 }
 
-} // namespace
-
-JPEG_COLOR ScanJpegColor(HANDLE hImageFile)
+// The walk itself; whatever stops it gives DeviceRGB.
+JPEG_COLOR WalkMarkers(JPEG_READER *pReader)
 {
-    JPEG_READER reader;
-    reader.hFile = hImageFile;
-    reader.dwBufferPos = reader.cbBuffer = reader.iNext = 0;
-    if (!FileSeek(hImageFile, 0))
-        return JPEG_COLOR_RGB;
-
+    JPEG_READER &reader = *pReader;
     uint8_t b0 = 0, b1 = 0;
     if (!ReadByte(&reader, &b0) || !ReadByte(&reader, &b1) || b0 != 0xFF || b1 != 0xD8)
         return JPEG_COLOR_RGB;
@@ -131,6 +137,20 @@ JPEG_COLOR ScanJpegColor(HANDLE hImageFile)
         if (!SkipBytes(&reader, cbSkip))
             return JPEG_COLOR_RGB;
     }
+}
+
+} // namespace
+
+int ScanJpegColor(HANDLE hImageFile, JPEG_COLOR *pColor)
+{
+    JPEG_READER reader;
+    reader.hFile = hImageFile;
+    reader.dwBufferPos = reader.cbBuffer = reader.iNext = 0;
+    reader.bError = 0;
+    if (!FileSeek(hImageFile, 0))
+        return 0;
+    *pColor = WalkMarkers(&reader);
+    return reader.bError ? 0 : 1;
 }
 
 const char *GetJpegColorSpaceName(JPEG_COLOR color)

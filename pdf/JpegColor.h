@@ -11,8 +11,10 @@ enum JPEG_COLOR {
     JPEG_COLOR_CMYK_ADOBE, // four components after an Adobe segment: stored inverted
 };
 
-// Reads the JPEG file from its start; leaves the file's position anywhere.
-JPEG_COLOR ScanJpegColor(HANDLE hImageFile);
+// Reads the JPEG file from its start into *pColor; leaves the file's
+// position anywhere.  A file that ends early or is not understood gives
+// JPEG_COLOR_RGB and 1; 0 only when a read or seek reports an error.
+int ScanJpegColor(HANDLE hImageFile, JPEG_COLOR *pColor);
 
 // The /ColorSpace value and the line that follows the /ColorSpace line
 // (empty, or the /Decode array that undoes Adobe's inverted CMYK).

@@ -95,7 +95,9 @@ int WriteJpegImageObject(HANDLE hPdfFile, HANDLE hImageFile, PDFPAGE_INFO *pPage
         return 0;
     uint32_t dwLength = static_cast<uint32_t>(qwLength);
 
-    JPEG_COLOR color = ScanJpegColor(hImageFile);
+    JPEG_COLOR color = JPEG_COLOR_RGB;
+    if (!ScanJpegColor(hImageFile, &color))
+        return 0;
     PDF_TEXT opening;
     if (!FormatPdfText(&opening,
                        "%d 0 obj\r\n<<\r\n  /Type /XObject\r\n  /Subtype /Image\r\n  /Filter "

@@ -160,27 +160,18 @@ protected:
         return object3 > 10 && bytes.substr(10, object3 - 10).find("stream\r\n") == std::string::npos;
     }
 
-    // A page that met a read or seek failure and still returned 1.  Two
-    // rules of the library allow it:
-    //  - the fax inspection's: a failed read ends the loop over the
-    //    directory's entries, and when every required tag has passed by then
-    //    and the four bytes at the position reached are 0, the file is
-    //    accepted as it would have been;
-    //  - the JPEG colour walk's: whatever it cannot read ends the walk, and
-    //    the image is declared DeviceRGB; the copy then reads the file anew.
-    // Either way the page must be the clean run's page, its colour space
-    // aside.
+    // A page that met a read or seek failure and still returned 1.  One
+    // rule of the library allows it, the fax inspection's: a failed read
+    // ends the loop over the directory's entries, and when every required
+    // tag has passed by then and the four bytes at the position reached are
+    // 0, the file is accepted as it would have been.  The page must then be
+    // the clean run's page.
     ::testing::AssertionResult IsTolerated(const RUN &run, size_t i, FAULT_KIND kind)
     {
         if (kind != FAULT_READ && kind != FAULT_SEEK)
             return ::testing::AssertionFailure() << "only a read or a seek may fail unnoticed";
         std::string clean = Appended(m_clean, i), page = Appended(run, i);
         if (page == clean)
-            return ::testing::AssertionSuccess();
-        const std::string gray = "/ColorSpace /DeviceGray", rgb = "/ColorSpace /DeviceRGB";
-        size_t at = clean.find(gray);
-        if (m_steps[i].info.dwFileType == IMGFILE_TYPE_JPEG && at != std::string::npos &&
-            clean.replace(at, gray.size(), rgb) == page)
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "the page differs from the clean run's";
     }
