@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Makes the seed corpora in fuzz/corpus from the test images in tests/data.
+# Makes the seed corpora in fuzz/corpus from the test images in tests/data
+# (and, for the command-line host's readers, tests/tools/data).
 # The seeds are committed; run this again when the test images change.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -14,7 +15,7 @@ info() {
 }
 
 rm -rf corpus
-mkdir -p corpus/fuzz_tiff_scan corpus/fuzz_page
+mkdir -p corpus/fuzz_tiff_scan corpus/fuzz_page corpus/fuzz_cli_headers
 for tif in "$data"/*.tif; do
     cp "$tif" corpus/fuzz_tiff_scan/
     { info 2 1728 120 204 98 7; cat "$tif"; } > "corpus/fuzz_page/$(basename "$tif")"
@@ -24,3 +25,8 @@ for jpg in "$data"/*.jpg; do
 done
 { info 2 1728 120 204 98 $((0x0605)); cat "$data/fax_g3_lsb.tif"; } > corpus/fuzz_page/fax_g3_lsb-write7.tif
 { info 1 64 48 72 72 $((0x010D)); cat "$data/gray.jpg"; } > corpus/fuzz_page/gray-short-write2.jpg
+# The host's readers: the test images as they are, the refused TIFFs of
+# the host's tests, and the samples' JPEGs (densities in dpi and dots/cm).
+cp "$data"/*.jpg "$data"/*.tif ../tests/tools/data/*.tif corpus/fuzz_cli_headers/
+cp ../samples/colour.jpg corpus/fuzz_cli_headers/sample-colour.jpg
+cp ../samples/gray.jpg corpus/fuzz_cli_headers/sample-gray.jpg
