@@ -1,0 +1,43 @@
+// ImageHeader.cpp - telling JPEG from TIFF by their first bytes, and the
+// density arithmetic both readers share.
+#include "tools/ImageHeader.h"
+
+#include "tools/JpegHeader.h"
+#include "tools/TiffHeader.h"
+
+HEADER_STATUS ReadImageHeader(const uint8_t *pbData, size_t cbData, IMAGE_HEADER *pHeader)
+{
+    *pHeader = IMAGE_HEADER{};
+    if (IsJpegStart(pbData, cbData))
+        return ReadJpegHeader(pbData, cbData, pHeader);
+    if (IsTiffStart(pbData, cbData))
+        return ReadTiffHeader(pbData, cbData, pHeader);
+    return HEADER_NOT_IMAGE;
+}
+
+uint32_t GetDensityPerInch(uint64_t qwNumerator, uint64_t qwDenominator, DENSITY_UNIT unit)
+{
+    // Both units keep the numbers below 2^42, so the sums cannot overflow.
+    if (qwDenominator == 0 || qwNumerator > UINT32_MAX || qwDenominator > UINT32_MAX)
+        return 0;
+    uint64_t qwDensity = 0;
+    switch (unit) {
+    case DENSITY_NONE:
+        return 0;
+    case DENSITY_INCH:
+        qwDensity = (2 * qwNumerator + qwDenominator) / (2 * qwDenominator);
+        break;
+    case DENSITY_CM: // 2.54 cm to the inch
+        qwDensity = (508 * qwNumerator + 100 * qwDenominator) / (200 * qwDenominator);
+        break;
+    }
+    return qwDensity > UINT32_MAX ? 0 : static_cast<uint32_t>(qwDensity);
+}
+
+void CompleteDensity(IMAGE_HEADER *pHeader)
+{
+    if (pHeader->dwXDensity == 0)
+        pHeader->dwXDensity = pHeader->dwYDensity;
+    if (pHeader->dwYDensity == 0)
+        pHeader->dwYDensity = pHeader->dwXDensity;
+}

@@ -1,0 +1,149 @@
+// Options.cpp - parsing the command line of orvimgpdf.
+//
+// Local functions: ParseDpi, ParseNumber, TakeValue.
+#include "tools/Options.h"
+
+#include <cstring>
+
+namespace {
+
+// A whole number from 1 to 1,000,000: a density above that gives pages too
+// small to show anything.
+int ParseNumber(const std::string &text, uint32_t *pdwValue)
+{
+    if (text.empty() || text.size() > 7)
+        return 0;
+    uint32_t dwValue = 0;
+    for (char ch : text) {
+        if (ch < '0' || ch > '9')
+            return 0;
+        dwValue = dwValue * 10 + static_cast<uint32_t>(ch - '0');
+    }
+    if (dwValue == 0 || dwValue > 1000000)
+        return 0;
+    *pdwValue = dwValue;
+    return 1;
+}
+
+// "N" for both axes or "XxY".
+int ParseDpi(const std::string &text, uint32_t *pdwX, uint32_t *pdwY)
+{
+    size_t ibX = text.find_first_of("xX");
+    if (ibX == std::string::npos)
+        return ParseNumber(text, pdwX) && ParseNumber(text, pdwY);
+    return ParseNumber(text.substr(0, ibX), pdwX) && ParseNumber(text.substr(ibX + 1), pdwY);
+}
+
+// The value of an option given as "--name=VALUE", "-oVALUE" or in the next
+// argument.
+int TakeValue(int argc, const char *const *argv, int *piArg, size_t cchName, const char *pszOption,
+              std::string *pValue, std::string *pError)
+{
+    const char *pszArg = argv[*piArg];
+    if (pszArg[cchName] != '\0') {
+        *pValue = pszArg + cchName + (pszArg[cchName] == '=' ? 1 : 0);
+        return 1;
+    }
+    if (*piArg + 1 >= argc) {
+        *pError = std::string("option ") + pszOption + " needs a value";
+        return 0;
+    }
+    *pValue = argv[++*piArg];
+    return 1;
+}
+
+bool IsOption(const char *pszArg, const char *pszLong)
+{
+    size_t cch = std::strlen(pszLong);
+    return std::strncmp(pszArg, pszLong, cch) == 0 && (pszArg[cch] == '\0' || pszArg[cch] == '=');
+}
+
+} // namespace
+
+int ParseOptions(int argc, const char *const *argv, OPTIONS *pOptions, std::string *pError)
+{
+    *pOptions = OPTIONS{};
+    bool bOutputGiven = false;
+    bool bOptionsEnded = false;
+    for (int iArg = 1; iArg < argc; iArg++) {
+        const char *pszArg = argv[iArg];
+        if (bOptionsEnded || pszArg[0] != '-') {
+            pOptions->imagePaths.emplace_back(pszArg);
+            continue;
+        }
+        if (std::strcmp(pszArg, "--") == 0) {
+            bOptionsEnded = true;
+        } else if (std::strcmp(pszArg, "-h") == 0 || std::strcmp(pszArg, "--help") == 0) {
+            pOptions->bHelp = true;
+            return 1;
+        } else if (std::strcmp(pszArg, "--version") == 0) {
+            pOptions->bVersion = true;
+            return 1;
+        } else if (std::strcmp(pszArg, "-q") == 0 || std::strcmp(pszArg, "--quiet") == 0) {
+            pOptions->bQuiet = true;
+        } else if (std::strncmp(pszArg, "-o", 2) == 0 || IsOption(pszArg, "--output")) {
+            if (bOutputGiven) {
+                *pError = "the output file is given twice";
+                return 0;
+            }
+            size_t cchName = pszArg[1] == 'o' ? 2 : std::strlen("--output");
+            if (!TakeValue(argc, argv, &iArg, cchName, "-o", &pOptions->outputPath, pError))
+                return 0;
+            if (pOptions->outputPath.empty()) {
+                *pError = "the output file name is empty";
+                return 0;
+            }
+            bOutputGiven = true;
+        } else if (IsOption(pszArg, "--dpi")) {
+            std::string value;
+            if (!TakeValue(argc, argv, &iArg, std::strlen("--dpi"), "--dpi", &value, pError))
+                return 0;
+            if (!ParseDpi(value, &pOptions->dwXDpi, &pOptions->dwYDpi)) {
+                *pError = "--dpi takes N or XxY, whole numbers from 1 to 1000000, not '" + value + "'";
+                return 0;
+            }
+        } else if (std::strcmp(pszArg, "-") == 0) {
+            *pError = "images are read from files only, not from standard input";
+            return 0;
+        } else {
+            *pError = std::string("unknown option ") + pszArg;
+            return 0;
+        }
+    }
+
+    if (!bOutputGiven) {
+        *pError = "no output file: give it with -o OUT.pdf";
+        return 0;
+    }
+    if (pOptions->imagePaths.empty()) {
+        *pError = "no image files";
+        return 0;
+    }
+    return 1;
+}
+
+const char *GetUsageText()
+{
+    return "Usage: orvimgpdf [OPTIONS] -o OUT.pdf IMAGE...\n"
+           "Makes a PDF with one page per image, in the order given, without\n"
+           "re-encoding the images: JPEG files and fax TIFF files (one strip of\n"
+           "CCITT Group 3 1-D data, little-endian).  Each page is the image's size\n"
+           "at its density.  OUT.pdf must not exist yet; it is never overwritten.\n"
+           "\n"
+           "Options:\n"
+           "  -o, --output OUT.pdf  the PDF file to make\n"
+           "      --dpi N | XxY     density for every image, in pixels per inch,\n"
+           "                        in place of the files' own; without it, a file\n"
+           "                        that declares none is taken as 200 dpi (TIFF)\n"
+           "                        or 72 dpi (JPEG)\n"
+           "  -q, --quiet           no summary and no progress line; errors only\n"
+           "  -h, --help            this text\n"
+           "      --version         the version\n"
+           "\n"
+           "The file type comes from the content, not the name.  A file's density\n"
+           "comes from JFIF or EXIF (JPEG) or XResolution, YResolution and\n"
+           "ResolutionUnit (TIFF).\n"
+           "\n"
+           "Exit status: 0 every page went in; 1 a page or the output failed (the\n"
+           "PDF then holds the other pages); 2 a usage error.\n";
+}

@@ -1,0 +1,23 @@
+// Options.h - the command line of orvimgpdf.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct OPTIONS {
+    std::string outputPath;
+    std::vector<std::string> imagePaths;
+    uint32_t dwXDpi; // --dpi, 0 when not given: then each file's own density
+    uint32_t dwYDpi;
+    bool bQuiet;
+    bool bHelp;
+    bool bVersion;
+};
+
+// 1 with *pOptions filled in; 0 with *pError set on a usage error.  --help
+// and --version end the checking: what else the line holds does not matter.
+int ParseOptions(int argc, const char *const *argv, OPTIONS *pOptions, std::string *pError);
+
+// Text for --help.
+const char *GetUsageText();

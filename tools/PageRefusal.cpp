@@ -1,0 +1,66 @@
+// PageRefusal.cpp - telling the user why the library refused a page.
+//
+// The library's result is 1 or 0 and nothing else.  After a 0 the host
+// goes through what it knows the library checks, in the library's order:
+// the numbers it was given, the fax rules for a TIFF, and the 2 GiB limits
+// of a PDF whose offsets are signed 32-bit numbers.  What is left is the
+// file being in use elsewhere or a failed read or write.
+#include "tools/PageRefusal.h"
+
+#include <vector>
+
+#include "tools/FaxCheck.h"
+#include "tools/ImageFile.h"
+
+namespace {
+
+constexpr uint64_t MAX_PDF_OFFSET = 0x7FFFFFFF;
+
+// Room for a page's own objects and for the close's page tree and catalog
+// next to an image's bytes: a rough figure, enough to say what went wrong.
+constexpr uint64_t PAGE_OVERHEAD = 64 * 1024;
+
+} // namespace
+
+uint64_t GetPageSizeHundredths(uint32_t dwPixels, uint32_t dwDensity)
+{
+    if (dwDensity == 0)
+        return 0;
+    uint64_t qwHundredthsOfInch = uint64_t{dwPixels} * 100;
+    if (qwHundredthsOfInch > UINT32_MAX)
+        return 0;
+    uint64_t qwSize = qwHundredthsOfInch / dwDensity * 72;
+    return qwSize > MAX_PDF_OFFSET ? 0 : qwSize;
+}
+
+std::string ExplainPageRefusal(const std::string &path, const IMGFILE_INFO *pInfo, uint64_t cbOutput)
+{
+    if (GetPageSizeHundredths(pInfo->dwWidth, pInfo->dwXResolution) == 0 ||
+        GetPageSizeHundredths(pInfo->dwHeight, pInfo->dwYResolution) == 0)
+        return "the page would be too large: " + std::to_string(pInfo->dwWidth) + " x " +
+               std::to_string(pInfo->dwHeight) + " pixels at " + std::to_string(pInfo->dwXResolution) +
+               " x " + std::to_string(pInfo->dwYResolution) + " dpi (give a higher --dpi)";
+
+    std::vector<uint8_t> bytes;
+    uint64_t cbFile = 0;
+    std::string problem;
+    if (!ReadFileStart(path, MAX_HEADER_READ, &bytes, &cbFile, &problem))
+        return problem;
+
+    if (pInfo->dwFileType == IMGFILE_TYPE_TIFF) {
+        if (cbFile > bytes.size())
+            return "the library refused this TIFF file (it is too large for the host to check why)";
+        FAX_STRIP strip{};
+        std::string refusal = DescribeFaxRefusal(bytes.data(), bytes.size(), &strip);
+        if (!refusal.empty())
+            return refusal;
+        cbFile = strip.dwByteCount;
+    } else if (cbFile > MAX_PDF_OFFSET) {
+        return "JPEG files of 2 GiB or more are not accepted";
+    }
+
+    if (cbOutput + cbFile + PAGE_OVERHEAD > MAX_PDF_OFFSET)
+        return "the PDF would grow past 2 GiB with this page; put the rest in another PDF";
+    return "the library could not add the page: the file may be in use by another program, "
+           "or a read or write failed";
+}

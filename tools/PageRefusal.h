@@ -1,0 +1,17 @@
+// PageRefusal.h - telling the user why the library refused a page.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "OrvImgPDF.h"
+
+// Why the page call for the image at path, described by *pInfo, returned 0,
+// as far as the host can tell from the file and the numbers; cbOutput is the
+// size the output had before the call.  One sentence without the file name.
+std::string ExplainPageRefusal(const std::string &path, const IMGFILE_INFO *pInfo, uint64_t cbOutput);
+
+// The page's size along one axis in hundredths of a point, as the library
+// computes it (pixels * 100 / density, cut to hundredths of an inch, times
+// 72); 0 when that does not fit a signed 32-bit number.
+uint64_t GetPageSizeHundredths(uint32_t dwPixels, uint32_t dwDensity);
