@@ -4,16 +4,20 @@
 // so each of them is kept on purpose:
 //  - every number is read little-endian; the byte-order mark is never
 //    looked at, and a big-endian file fails on its version, 0x2A00;
-//  - each field is one read, and a read that comes back short at the end of
-//    the file keeps the bytes of the field it did not deliver.  So entries
-//    past the end of the file read as tag 0 (zeroed before each entry) and
-//    pass, and a file that ends right after its last entry keeps the IFD's
-//    offset in the next-IFD field and is refused;
+//  - each field is read on its own, and a field that runs past the end of
+//    the file keeps the bytes it did not get.  So entries past the end of
+//    the file read as tag 0 (zeroed before each entry) and pass, and a file
+//    that ends right after its last entry keeps the IFD's offset in the
+//    next-IFD field and is refused;
 //  - the entry loop ends at the last entry, a failed read or a rejected
 //    entry; the result then comes from the mask alone, and the four bytes
 //    read after the loop, wherever it stopped, must be 0.
+// The fields come out of a 4 KiB window on the file, so the header and a
+// whole directory cost a read or two rather than four reads per entry; once
+// a refill has come back short the file is known to end there, and fields
+// beyond it get nothing without asking the system again.
 //
-// Local functions: ReadField, GetLittleEndian.
+// Local functions: SeekReader, ReadField, GetLittleEndian.
 #include "tiff/TiffG3.h"
 
 #include <array>
@@ -93,16 +97,51 @@ constexpr std::array<TIFF_STORE_RULE, 3> STORE_RULES = {{
     {279, STORE_STRIP_BYTE_COUNT},
 }};
 
-// Reads one field at the file's position, in one read.  Bytes the read does
-// not deliver keep what the field held.
+// The file seen through one 4 KiB window, so that the header and a whole
+// IFD come in a read or two instead of one read per field.
+struct TIFF_READER {
+    HANDLE hFile;
+    uint32_t cbBuffer; // bytes held
+    uint32_t iNext;    // next byte to hand out
+    bool bEnd;         // the last refill came back short: the file ends there
+    uint8_t abBuffer[4096];
+};
+
+int SeekReader(TIFF_READER *pReader, uint32_t dwOffset)
+{
+    pReader->cbBuffer = pReader->iNext = 0;
+    pReader->bEnd = false;
+    return FileSeek(pReader->hFile, dwOffset);
+}
+
+// Reads one field at the reader's position.  Bytes the file does not
+// deliver keep what the field held, as with one short read.
 template <size_t N>
-int ReadField(HANDLE hFile, std::array<uint8_t, N> *pField)
+int ReadField(TIFF_READER *pReader, std::array<uint8_t, N> *pField)
 {
     std::array<uint8_t, N> abRead{};
-    uint32_t cbRead = 0;
-    if (!FileRead(hFile, abRead.data(), N, &cbRead))
-        return 0;
-    std::memcpy(pField->data(), abRead.data(), cbRead < N ? cbRead : N);
+    uint32_t cbGot = 0;
+    while (cbGot < N) {
+        if (pReader->iNext == pReader->cbBuffer) {
+            if (pReader->bEnd)
+                break;
+            uint32_t cbRead = 0;
+            if (!FileRead(pReader->hFile, pReader->abBuffer, sizeof(pReader->abBuffer), &cbRead))
+                return 0;
+            pReader->cbBuffer = cbRead;
+            pReader->iNext = 0;
+            pReader->bEnd = cbRead < sizeof(pReader->abBuffer);
+            if (cbRead == 0)
+                break;
+        }
+        uint32_t cbTake = pReader->cbBuffer - pReader->iNext;
+        if (cbTake > N - cbGot)
+            cbTake = static_cast<uint32_t>(N - cbGot);
+        std::memcpy(abRead.data() + cbGot, pReader->abBuffer + pReader->iNext, cbTake);
+        pReader->iNext += cbTake;
+        cbGot += cbTake;
+    }
+    std::memcpy(pField->data(), abRead.data(), cbGot);
     return 1;
 }
 
@@ -167,23 +206,25 @@ int ScanTiffG3(HANDLE hImageFile, TIFFG3_INFO *pTiffInfo)
     std::array<uint8_t, 2> abVersion{}, abEntryCount{};
     std::array<uint8_t, 4> abIfdOffset{};
 
-    if (!FileSeek(hImageFile, 0))
+    TIFF_READER reader;
+    reader.hFile = hImageFile;
+    if (!SeekReader(&reader, 0))
         return 0;
 
     // The byte-order mark is read into the version field and replaced by
     // the version.
-    if (!ReadField(hImageFile, &abVersion) || !ReadField(hImageFile, &abVersion))
+    if (!ReadField(&reader, &abVersion) || !ReadField(&reader, &abVersion))
         return 0;
     if (GetLittleEndian(abVersion) != 42)
         return 0;
 
-    if (!ReadField(hImageFile, &abIfdOffset))
+    if (!ReadField(&reader, &abIfdOffset))
         return 0;
     uint32_t dwIfdOffset = GetLittleEndian(abIfdOffset);
-    if (dwIfdOffset > 0x7FFFFFFE || !FileSeek(hImageFile, dwIfdOffset))
+    if (dwIfdOffset > 0x7FFFFFFE || !SeekReader(&reader, dwIfdOffset))
         return 0;
 
-    if (!ReadField(hImageFile, &abEntryCount))
+    if (!ReadField(&reader, &abEntryCount))
         return 0;
     uint32_t cEntries = GetLittleEndian(abEntryCount);
     if (cEntries == 0)
@@ -193,8 +234,8 @@ int ScanTiffG3(HANDLE hImageFile, TIFFG3_INFO *pTiffInfo)
     for (uint32_t i = 0; i < cEntries; i++) {
         std::array<uint8_t, 2> abTag{}, abType{};
         std::array<uint8_t, 4> abCount{}, abValue{};
-        if (!ReadField(hImageFile, &abTag) || !ReadField(hImageFile, &abType) ||
-            !ReadField(hImageFile, &abCount) || !ReadField(hImageFile, &abValue))
+        if (!ReadField(&reader, &abTag) || !ReadField(&reader, &abType) ||
+            !ReadField(&reader, &abCount) || !ReadField(&reader, &abValue))
             break;
 
         uint16_t wTag = static_cast<uint16_t>(GetLittleEndian(abTag));
@@ -207,7 +248,7 @@ int ScanTiffG3(HANDLE hImageFile, TIFFG3_INFO *pTiffInfo)
     int nResult = wTagMask == TIFF_MASK_COMPLETE ? 1 : 0;
 
     // After a complete loop these are the next IFD's offset.
-    if (!ReadField(hImageFile, &abIfdOffset) || GetLittleEndian(abIfdOffset) != 0)
+    if (!ReadField(&reader, &abIfdOffset) || GetLittleEndian(abIfdOffset) != 0)
         return 0;
     return nResult;
 }
