@@ -1,7 +1,8 @@
 // ImageCopy.cpp - the image data copy and the bit reversal.
 //
-// The data moves in blocks of up to 64 KiB through one heap buffer taken per
-// copy.  What the copy leaves in the output is defined in 4,096-byte chunks
+// The data moves in blocks of up to 256 KiB through one heap buffer taken
+// per copy (64 KiB blocks cost a quarter more time than cat of the same
+// bytes; 256 KiB come within a few per cent of it).  What the copy leaves in the output is defined in 4,096-byte chunks
 // of the range: when the image file ends before the range does, the output
 // gets the whole chunks read before the end and not the partial one.  A
 // block that comes back short is therefore cut to whole chunks before it is
@@ -15,7 +16,7 @@
 namespace {
 
 constexpr uint32_t COPY_CHUNK = 4096;
-constexpr uint32_t COPY_BLOCK = 16 * COPY_CHUNK;
+constexpr uint32_t COPY_BLOCK = 64 * COPY_CHUNK;
 
 constexpr std::array<uint8_t, 256> MakeReversalTable()
 {

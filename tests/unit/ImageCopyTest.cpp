@@ -30,7 +30,9 @@ class ImageCopyTest : public TempDirTest {};
 // chunks of the range before the end and nothing of the partial one.
 TEST_F(ImageCopyTest, CopiesTheRangeOrItsWholeChunks)
 {
-    const size_t cbFile = 70000;
+    // Copy blocks are 256 KiB: ranges end inside the first block, at its
+    // end, inside the second, and run past the end of the file in either.
+    const size_t cbFile = 300000;
     const std::string image = Pattern(cbFile);
     std::string imagePath = Path("image.bin");
     WriteBytes(imagePath, image);
@@ -44,18 +46,20 @@ TEST_F(ImageCopyTest, CopiesTheRangeOrItsWholeChunks)
         {0, 1, 1, 1},
         {0, 4096, 1, 4096},
         {0, 4097, 1, 4097},
-        {0, 65536, 1, 65536},
         {0, 65537, 1, 65537},
-        {0, 70000, 1, 70000},       // ends exactly at the end of the file
-        {0, 70001, 0, 17 * 4096},   // one byte past it
-        {100, 69900, 1, 69900},
-        {100, 69901, 0, 17 * 4096},
-        {5000, 20 * 4096, 0, 15 * 4096},
-        {69000, 4096, 0, 0},        // the first chunk is already short
-        {70005, 10, 0, 0},          // starts beyond the end
-        {70005, 0, 1, 0},
+        {0, 262144, 1, 262144},
+        {0, 262145, 1, 262145},
+        {0, 300000, 1, 300000},        // ends exactly at the end of the file
+        {0, 300001, 0, 73 * 4096},     // one byte past it
+        {100, 299900, 1, 299900},
+        {100, 299901, 0, 73 * 4096},
+        {240000, 70000, 0, 14 * 4096}, // past the end in the first block
+        {5000, 80 * 4096, 0, 72 * 4096},
+        {299000, 4096, 0, 0},          // the first chunk is already short
+        {300005, 10, 0, 0},            // starts beyond the end
+        {300005, 0, 1, 0},
         {0x7FFFFFFF, 0, 1, 0},
-        {0x80000000u, 0, 0, 0},     // beyond the reach of the seek
+        {0x80000000u, 0, 0, 0},        // beyond the reach of the seek
         {0x80000000u, 1, 0, 0},
     };
     int iCase = 0;
