@@ -9,9 +9,11 @@
 
 namespace {
 
-// Most files have their headers well inside this; a large EXIF block or a
-// TIFF directory at the end of the file needs more.
-constexpr uint64_t FIRST_READ = 64 * 1024;
+// Most files have their headers inside the first read; a large EXIF block
+// needs the second, a TIFF directory at the end of a large file the last
+// (MAX_HEADER_READ).  Reading little first keeps the cost of a page close to
+// the library's own.
+constexpr uint64_t HEADER_READS[] = {4 * 1024, 64 * 1024, MAX_HEADER_READ};
 
 struct FileCloser {
     void operator()(std::FILE *pFile) const { std::fclose(pFile); }
@@ -61,17 +63,17 @@ int ReadImageFileHeader(const std::string &path, IMAGE_HEADER *pHeader, std::str
 {
     std::vector<uint8_t> bytes;
     uint64_t cbFile = 0;
-    if (!ReadFileStart(path, FIRST_READ, &bytes, &cbFile, pProblem))
-        return 0;
-    HEADER_STATUS status = ReadImageHeader(bytes.data(), bytes.size(), pHeader);
-    if (status == HEADER_SHORT && cbFile > bytes.size()) {
-        if (!ReadFileStart(path, MAX_HEADER_READ, &bytes, &cbFile, pProblem))
+    HEADER_STATUS status = HEADER_SHORT;
+    for (uint64_t cbRead : HEADER_READS) {
+        if (!ReadFileStart(path, cbRead, &bytes, &cbFile, pProblem))
             return 0;
         status = ReadImageHeader(bytes.data(), bytes.size(), pHeader);
-        if (status == HEADER_SHORT && cbFile > bytes.size()) {
-            *pProblem = "its headers lie beyond the first GiB of the file, which is not read";
-            return 0;
-        }
+        if (status != HEADER_SHORT || cbFile <= bytes.size())
+            break;
+    }
+    if (status == HEADER_SHORT && cbFile > bytes.size()) {
+        *pProblem = "its headers lie beyond the first GiB of the file, which is not read";
+        return 0;
     }
 
     switch (status) {
