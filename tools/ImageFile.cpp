@@ -12,8 +12,10 @@ namespace {
 // Most files have their headers inside the first read; a large EXIF block
 // needs the second, a TIFF directory at the end of a large file the last
 // (MAX_HEADER_READ).  Reading little first keeps the cost of a page close to
-// the library's own.
+// the library's own; a small file (a fax page, whose directory usually
+// follows its strip) is read whole at once.
 constexpr uint64_t HEADER_READS[] = {4 * 1024, 64 * 1024, MAX_HEADER_READ};
+constexpr uint64_t SMALL_FILE = 64 * 1024;
 
 struct FileCloser {
     void operator()(std::FILE *pFile) const { std::fclose(pFile); }
@@ -22,7 +24,7 @@ struct FileCloser {
 } // namespace
 
 int ReadFileStart(const std::string &path, uint64_t cbMax, std::vector<uint8_t> *pBytes,
-                  uint64_t *pcbFile, std::string *pProblem)
+                  uint64_t *pcbFile, std::string *pProblem, uint64_t cbWhole)
 {
     namespace fs = std::filesystem;
     std::error_code error;
@@ -45,7 +47,7 @@ int ReadFileStart(const std::string &path, uint64_t cbMax, std::vector<uint8_t> 
     uint64_t cbFile = fs::file_size(path, error);
     if (error)
         cbFile = 0;
-    uint64_t cbWant = cbFile < cbMax ? cbFile : cbMax;
+    uint64_t cbWant = cbFile < cbMax || cbFile <= cbWhole ? cbFile : cbMax;
     pBytes->assign(static_cast<size_t>(cbWant), 0);
     errno = 0;
     size_t cbRead = cbWant == 0 ? 0 : std::fread(pBytes->data(), 1, pBytes->size(), file.get());
@@ -65,7 +67,7 @@ int ReadImageFileHeader(const std::string &path, IMAGE_HEADER *pHeader, std::str
     uint64_t cbFile = 0;
     HEADER_STATUS status = HEADER_SHORT;
     for (uint64_t cbRead : HEADER_READS) {
-        if (!ReadFileStart(path, cbRead, &bytes, &cbFile, pProblem))
+        if (!ReadFileStart(path, cbRead, &bytes, &cbFile, pProblem, SMALL_FILE))
             return 0;
         status = ReadImageHeader(bytes.data(), bytes.size(), pHeader);
         if (status != HEADER_SHORT || cbFile <= bytes.size())
