@@ -12,7 +12,7 @@
 //  - the entry loop ends at the last entry, a failed read or a rejected
 //    entry; the result then comes from the mask alone, and the four bytes
 //    read after the loop, wherever it stopped, must be 0.
-// The fields come out of a 4 KiB window on the file, so the header and a
+// The fields come out of a 16 KiB window on the file, so the header and a
 // whole directory cost a read or two rather than four reads per entry; once
 // a refill has come back short the file is known to end there, and fields
 // beyond it get nothing without asking the system again.
@@ -97,18 +97,28 @@ constexpr std::array<TIFF_STORE_RULE, 3> STORE_RULES = {{
     {279, STORE_STRIP_BYTE_COUNT},
 }};
 
-// The file seen through one 4 KiB window, so that the header and a whole
-// IFD come in a read or two instead of one read per field.
+// The file seen through one 16 KiB window, so that the header and a whole
+// IFD come in a read or two instead of one read per field, and a small fax
+// file, whose IFD usually follows its strip, in one.
 struct TIFF_READER {
     HANDLE hFile;
-    uint32_t cbBuffer; // bytes held
-    uint32_t iNext;    // next byte to hand out
-    bool bEnd;         // the last refill came back short: the file ends there
-    uint8_t abBuffer[4096];
+    uint32_t dwBufferPos; // file offset of abBuffer[0]
+    uint32_t cbBuffer;    // bytes held
+    uint32_t iNext;       // next byte to hand out
+    bool bEnd;            // the last refill came back short: the file ends there
+    uint8_t abBuffer[16384];
 };
 
+// Moves to dwOffset from the start of the file: within the window when it
+// holds that byte (or ends right before it), else with a seek.
 int SeekReader(TIFF_READER *pReader, uint32_t dwOffset)
 {
+    if (pReader->cbBuffer > 0 && dwOffset >= pReader->dwBufferPos &&
+        dwOffset - pReader->dwBufferPos <= pReader->cbBuffer) {
+        pReader->iNext = dwOffset - pReader->dwBufferPos;
+        return 1;
+    }
+    pReader->dwBufferPos = dwOffset;
     pReader->cbBuffer = pReader->iNext = 0;
     pReader->bEnd = false;
     return FileSeek(pReader->hFile, dwOffset);
@@ -126,6 +136,8 @@ int ReadField(TIFF_READER *pReader, std::array<uint8_t, N> *pField)
             if (pReader->bEnd)
                 break;
             uint32_t cbRead = 0;
+            pReader->dwBufferPos += pReader->cbBuffer;
+            pReader->cbBuffer = pReader->iNext = 0;
             if (!FileRead(pReader->hFile, pReader->abBuffer, sizeof(pReader->abBuffer), &cbRead))
                 return 0;
             pReader->cbBuffer = cbRead;
@@ -208,6 +220,8 @@ int ScanTiffG3(HANDLE hImageFile, TIFFG3_INFO *pTiffInfo)
 
     TIFF_READER reader;
     reader.hFile = hImageFile;
+    reader.dwBufferPos = reader.cbBuffer = reader.iNext = 0;
+    reader.bEnd = false;
     if (!SeekReader(&reader, 0))
         return 0;
 
