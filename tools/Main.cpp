@@ -165,11 +165,14 @@ int main(int argc, char **argv)
         if (!DescribeImage(imagePath, options, &info, &problem)) {
             ReportError(&progress, imagePath + ": " + problem);
         } else {
-            uint64_t cbOutput = GetFileSize(outputPath);
+            // A page refused for the size it would give the PDF writes
+            // nothing, so the output's size after the call is the size the
+            // refusal was judged on.
             if (OrvImgPdfFileWrite(imagePath.c_str(), &info))
                 cPages++;
             else
-                ReportError(&progress, imagePath + ": " + ExplainPageRefusal(imagePath, &info, cbOutput));
+                ReportError(&progress, imagePath + ": " +
+                                           ExplainPageRefusal(imagePath, &info, GetFileSize(outputPath)));
         }
         ShowProgress(&progress, i + 1, cImages);
     }
