@@ -13,9 +13,9 @@ namespace {
 // needs the second, a TIFF directory at the end of a large file the last
 // (MAX_HEADER_READ).  Reading little first keeps the cost of a page close to
 // the library's own; a small file (a fax page, whose directory usually
-// follows its strip) is read whole at once.
-constexpr uint64_t HEADER_READS[] = {4 * 1024, 64 * 1024, MAX_HEADER_READ};
-constexpr uint64_t SMALL_FILE = 64 * 1024;
+// follows its strip) is then read whole by the first read.
+constexpr uint64_t HEADER_READS[] = {16 * 1024, 64 * 1024, MAX_HEADER_READ};
+constexpr uint64_t SMALL_READ = 64 * 1024;
 
 struct FileCloser {
     void operator()(std::FILE *pFile) const { std::fclose(pFile); }
@@ -23,37 +23,60 @@ struct FileCloser {
 
 } // namespace
 
-int ReadFileStart(const std::string &path, uint64_t cbMax, std::vector<uint8_t> *pBytes,
-                  uint64_t *pcbFile, std::string *pProblem, uint64_t cbWhole)
+namespace {
+
+// Why a file could not be opened or read, from what the system says of it.
+std::string DescribeUnreadable(const std::string &path, const char *pszWhat, int nError)
 {
     namespace fs = std::filesystem;
     std::error_code error;
     fs::file_status status = fs::status(path, error);
-    if (status.type() == fs::file_type::not_found) {
-        *pProblem = "not found";
-        return 0;
-    }
-    if (status.type() == fs::file_type::directory) {
-        *pProblem = "is a folder, not an image file";
-        return 0;
-    }
+    if (status.type() == fs::file_type::not_found)
+        return "not found";
+    if (status.type() == fs::file_type::directory)
+        return "is a folder, not an image file";
+    return std::string(pszWhat) + std::strerror(nError != 0 ? nError : EIO);
+}
 
+} // namespace
+
+int ReadFileStart(const std::string &path, uint64_t cbMax, std::vector<uint8_t> *pBytes,
+                  uint64_t *pcbFile, std::string *pProblem)
+{
     errno = 0;
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
     if (!file) {
-        *pProblem = std::string("cannot be opened: ") + std::strerror(errno != 0 ? errno : EIO);
+        *pProblem = DescribeUnreadable(path, "cannot be opened: ", errno);
         return 0;
     }
-    uint64_t cbFile = fs::file_size(path, error);
-    if (error)
-        cbFile = 0;
-    uint64_t cbWant = cbFile < cbMax || cbFile <= cbWhole ? cbFile : cbMax;
+
+    // A read of up to SMALL_READ bytes that comes back short has read the
+    // whole file, and tells its size without asking the system; larger
+    // reads take the size first, so as not to hold more than the file.
+    uint64_t cbFile = 0;
+    bool bSizeKnown = cbMax > SMALL_READ;
+    if (bSizeKnown) {
+        std::error_code error;
+        cbFile = std::filesystem::file_size(path, error);
+        if (error)
+            cbFile = 0;
+    }
+    uint64_t cbWant = bSizeKnown && cbFile < cbMax ? cbFile : cbMax;
     pBytes->assign(static_cast<size_t>(cbWant), 0);
     errno = 0;
     size_t cbRead = cbWant == 0 ? 0 : std::fread(pBytes->data(), 1, pBytes->size(), file.get());
     if (std::ferror(file.get())) {
-        *pProblem = std::string("cannot be read: ") + std::strerror(errno != 0 ? errno : EIO);
+        *pProblem = DescribeUnreadable(path, "cannot be read: ", errno);
         return 0;
+    }
+    if (!bSizeKnown) {
+        cbFile = cbRead;
+        if (cbRead == cbWant) {
+            std::error_code error;
+            cbFile = std::filesystem::file_size(path, error);
+            if (error || cbFile < cbRead)
+                cbFile = cbRead;
+        }
     }
     // A file that shrank since its size was taken is read as far as it goes.
     pBytes->resize(cbRead);
@@ -67,7 +90,7 @@ int ReadImageFileHeader(const std::string &path, IMAGE_HEADER *pHeader, std::str
     uint64_t cbFile = 0;
     HEADER_STATUS status = HEADER_SHORT;
     for (uint64_t cbRead : HEADER_READS) {
-        if (!ReadFileStart(path, cbRead, &bytes, &cbFile, pProblem, SMALL_FILE))
+        if (!ReadFileStart(path, cbRead, &bytes, &cbFile, pProblem))
             return 0;
         status = ReadImageHeader(bytes.data(), bytes.size(), pHeader);
         if (status != HEADER_SHORT || cbFile <= bytes.size())

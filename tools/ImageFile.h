@@ -13,11 +13,11 @@
 // tell why the library refused it.
 constexpr uint64_t MAX_HEADER_READ = uint64_t{1} << 30;
 
-// Reads the first cbMax bytes of the file (all of it when it is shorter, or
-// when it is no longer than cbWhole) and its size.  0 with *pProblem set
-// when it is missing, a folder or unreadable.
+// Reads the first cbMax bytes of the file (all of it when it is shorter)
+// and its size.  0 with *pProblem set when it is missing, a folder or
+// unreadable.
 int ReadFileStart(const std::string &path, uint64_t cbMax, std::vector<uint8_t> *pBytes,
-                  uint64_t *pcbFile, std::string *pProblem, uint64_t cbWhole = 0);
+                  uint64_t *pcbFile, std::string *pProblem);
 
 // Reads the file's headers: its beginning first, and the whole file only
 // when the headers run past that.  1 with *pHeader filled in; 0 with
