@@ -7,18 +7,9 @@
 #include <unistd.h>
 
 #include "TestSupport.h"
+#include "WorkedExample.h"
 
 namespace {
-
-// A 100-byte "JPEG": the library embeds it without decoding it, and it does
-// not start with a JPEG marker, so it is declared DeviceRGB.
-std::string HundredBytes()
-{
-    std::string bytes;
-    for (int i = 0; i < 100; i++)
-        bytes.push_back(static_cast<char>(i));
-    return bytes;
-}
 
 const IMGFILE_INFO LETTER_JPEG = ImageInfo(IMGFILE_TYPE_JPEG, 1728, 2200, 200, 200);
 
@@ -48,32 +39,9 @@ protected:
 TEST_F(DocumentTest, OnePageDocumentIsTheWorkedExampleByteForByte)
 {
     std::string pdf = MakeDocument(1);
-    const std::string expected =
-        std::string("%PDF-1.3\r\n"
-                    "3 0 obj\r\n<<\r\n  /Type /XObject\r\n  /Subtype /Image\r\n"
-                    "  /Filter /DCTDecode\r\n  /Width 1728\r\n  /Height 2200\r\n  /Length 100\r\n"
-                    "  /BitsPerComponent 8\r\n  /ColorSpace /DeviceRGB\r\n>>\r\nstream\r\n") +
-        HundredBytes() +
-        "\r\nendstream\r\nendobj\r\n"
-        "4 0 obj\r\n\t<</Length 43>>\r\n\tstream\r\n\tq\r\n\t622.08 0 0 792.00 0 0 cm\r\n"
-        "\t/Im1 Do\r\n\tQ\r\n\tendstream\r\nendobj\r\n"
-        "5 0 obj\r\n\t<<\r\n\t/Type /Page\r\n\t/Parent 2 0 R\r\n\t/Resources\r\n\t\t<<\r\n"
-        "\t\t/XObject <</Im1 3 0 R>>\r\n\t\t/ProcSet [/PDF /ImageC]\r\n\t\t>>\r\n"
-        "\t/MediaBox [0 0 622.08 792.00]\r\n\t/Contents [4 0 R]\r\n\t>>\r\nendobj\r\n"
-        "2 0 obj\r\n\t<<\r\n\t/Type /Pages\r\n\t/Kids[\r\n\t\t5 0 R\r\n\t]\r\n\t/Count 1\r\n"
-        "\t>>\r\nendobj\r\n"
-        "1 0 obj\r\n  <<\r\n    /Type /Catalog\r\n    /Pages 2 0 R\r\n  >>\r\nendobj\r\n"
-        "xref\r\n0 6\r\n"
-        "0000000000 65535 f\r\n"
-        "0000000673 00000 n\r\n"
-        "0000000598 00000 n\r\n"
-        "0000000010 00000 n\r\n"
-        "0000000310 00000 n\r\n"
-        "0000000410 00000 n\r\n"
-        "trailer\r\n<<\r\n    /Size 6\r\n    /Root 1 0 R\r\n>>\r\nstartxref\r\n740\r\n%%EOF\r\n";
     std::string actual = ReadBytes(pdf);
     EXPECT_EQ(actual.size(), 941u);
-    EXPECT_EQ(actual, expected);
+    EXPECT_EQ(actual, OnePageDocument());
     EXPECT_TRUE(QpdfCheckStructure(pdf));
 }
 
@@ -86,15 +54,7 @@ TEST_F(DocumentTest, TwoPageDocumentHasTheWorkedExampleOffsets)
     EXPECT_EQ(bytes.compare(898, 9, "7 0 obj\r\n"), 0);
     EXPECT_EQ(bytes.compare(998, 9, "8 0 obj\r\n"), 0);
     EXPECT_NE(bytes.find("/XObject <</Im2 6 0 R>>"), std::string::npos);
-    const std::string frame =
-        "2 0 obj\r\n\t<<\r\n\t/Type /Pages\r\n\t/Kids[\r\n\t\t5 0 R\r\n\t\t8 0 R\r\n\t]\r\n"
-        "\t/Count 2\r\n\t>>\r\nendobj\r\n"
-        "1 0 obj\r\n  <<\r\n    /Type /Catalog\r\n    /Pages 2 0 R\r\n  >>\r\nendobj\r\n"
-        "xref\r\n0 9\r\n0000000000 65535 f\r\n0000001270 00000 n\r\n0000001186 00000 n\r\n"
-        "0000000010 00000 n\r\n0000000310 00000 n\r\n0000000410 00000 n\r\n"
-        "0000000598 00000 n\r\n0000000898 00000 n\r\n0000000998 00000 n\r\n"
-        "trailer\r\n<<\r\n    /Size 9\r\n    /Root 1 0 R\r\n>>\r\nstartxref\r\n1337\r\n%%EOF\r\n";
-    EXPECT_EQ(bytes.substr(1186), frame);
+    EXPECT_EQ(bytes.substr(1186), TwoPageFrame());
     EXPECT_TRUE(QpdfCheckStructure(pdf));
 }
 
