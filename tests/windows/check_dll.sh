@@ -1,13 +1,15 @@
 #!/bin/sh
 # Checks the built OrvImgPDF.dll from its file alone, the way a host's
-# installer or a reviewer sees it: its name, exactly the three calls
-# exported under their plain names, imports from system DLLs only, and the
-# version resource of release 2.0.0.0.
+# installer or a reviewer sees it: its name, exactly the calls of
+# api/OrvImgPDF.def exported under their plain names, imports from system
+# DLLs only, and the version resource of release 2.0.0.0.
 #
-#   check_dll.sh DLL OBJDUMP
+#   check_dll.sh DLL OBJDUMP NAME...
 set -eu
 dll=$1
 objdump=$2
+shift 2
+expected=$(printf '%s\n' "$@" | sort | tr '\n' ' ')
 failed=0
 fail() {
     echo "FAIL $*"
@@ -23,8 +25,8 @@ headers=$("$objdump" -p "$dll")
 exports=$(printf '%s\n' "$headers" |
     sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/p' | sed -n 's/^[[:space:]]*\[ *[0-9]*\] //p' |
     sort | tr '\n' ' ')
-[ "$exports" = "OrvImgPdfClose OrvImgPdfFileWrite OrvImgPdfOpen " ] ||
-    fail "exports '$exports', expected exactly OrvImgPdfClose OrvImgPdfFileWrite OrvImgPdfOpen"
+[ "$exports" = "$expected" ] ||
+    fail "exports '$exports', expected exactly '$expected'"
 printf '%s\n' "$headers" | grep -q '^Name[[:space:]].* OrvImgPDF\.dll$' ||
     fail "the export table does not name the module OrvImgPDF.dll"
 
