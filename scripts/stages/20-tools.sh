@@ -4,6 +4,7 @@
 # and run, and the installed orvimgpdf run on the samples.  (The command's
 # own tests run in ctest, in the core stage.)
 set -euo pipefail
+. scripts/lib/version.sh
 cmake --preset default >/dev/null
 cmake --build --preset default -j "$(nproc)" >/dev/null
 
@@ -18,14 +19,17 @@ fail() { echo "20-tools: $*" >&2; exit 1; }
 
 # What is installed: the header, the library with its SONAME links, the
 # command, both packages.
+version=$(project_version)
+so=libOrvImgPDF.so
+major=${version%%.*}
 for f in include/OrvImgPDF.h bin/orvimgpdf; do
     [ -f "$prefix/$f" ] || fail "$f not installed"
 done
-[ -f "$libdir/libOrvImgPDF.so.2.0.0" ] || fail "libOrvImgPDF.so.2.0.0 not installed"
-[ "$(readlink "$libdir/libOrvImgPDF.so.2")" = libOrvImgPDF.so.2.0.0 ] || fail "libOrvImgPDF.so.2 link"
-[ "$(readlink "$libdir/libOrvImgPDF.so")" = libOrvImgPDF.so.2 ] || fail "libOrvImgPDF.so link"
-soname=$(readelf -d "$libdir/libOrvImgPDF.so.2.0.0" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
-[ "$soname" = libOrvImgPDF.so.2 ] || fail "SONAME is '$soname'"
+[ -f "$libdir/$so.$version" ] || fail "$so.$version not installed"
+[ "$(readlink "$libdir/$so.$major")" = "$so.$version" ] || fail "$so.$major link"
+[ "$(readlink "$libdir/$so")" = "$so.$major" ] || fail "$so link"
+soname=$(readelf -d "$libdir/$so.$version" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
+[ "$soname" = "$so.$major" ] || fail "SONAME is '$soname'"
 for f in OrvImgPDFConfig.cmake OrvImgPDFConfigVersion.cmake OrvImgPDFTargets.cmake; do
     [ -f "$libdir/cmake/OrvImgPDF/$f" ] || fail "cmake/OrvImgPDF/$f not installed"
 done
@@ -45,7 +49,7 @@ check_pdf() {
 
 # Through the CMake package.
 cmake -S tests/package -B "$work/cmake-host" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+    -DCMAKE_PREFIX_PATH="$prefix" -DORVIMGPDF_MAJOR="$major" >/dev/null
 cmake --build "$work/cmake-host" >/dev/null
 "$work/cmake-host/package_host" "$work/cmake.pdf" "$image" 64 48 || fail "CMake-built host failed"
 check_pdf "$work/cmake.pdf" 1
@@ -53,7 +57,7 @@ echo "CMake package: host built and run"
 
 # Through pkg-config.
 export PKG_CONFIG_PATH=$libdir/pkgconfig
-[ "$(pkg-config --modversion orvimgpdf)" = 2.0.0 ] || fail "pkg-config version"
+[ "$(pkg-config --modversion orvimgpdf)" = "$version" ] || fail "pkg-config version"
 # shellcheck disable=SC2046
 cc -std=c99 -Wall -Wextra -Werror tests/package/host.c $(pkg-config --cflags --libs orvimgpdf) \
     -o "$work/pc-host"
