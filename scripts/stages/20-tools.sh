@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The installed packages: `cmake --install` into a temporary prefix, a tiny
-# C host built against it through the CMake package and through pkg-config
-# and run, and the installed orvimgpdf run on the samples.  (The command's
+# The installed packages: `cmake --install` into a temporary prefix, the C
+# host of the tests (tests/host/PageHost.c) built against it through the
+# CMake package and through pkg-config and run, and the installed orvimgpdf run on the samples.  (The command's
 # own tests run in ctest, in the core stage.)
 set -euo pipefail
 . scripts/lib/version.sh
@@ -51,7 +51,7 @@ check_pdf() {
 cmake -S tests/package -B "$work/cmake-host" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_PREFIX_PATH="$prefix" -DORVIMGPDF_MAJOR="$major" >/dev/null
 cmake --build "$work/cmake-host" >/dev/null
-"$work/cmake-host/package_host" "$work/cmake.pdf" "$image" 64 48 || fail "CMake-built host failed"
+"$work/cmake-host/package_host" -q "$work/cmake.pdf" jpeg 64 48 72 72 "$image" || fail "CMake-built host failed"
 check_pdf "$work/cmake.pdf" 1
 echo "CMake package: host built and run"
 
@@ -59,9 +59,10 @@ echo "CMake package: host built and run"
 export PKG_CONFIG_PATH=$libdir/pkgconfig
 [ "$(pkg-config --modversion orvimgpdf)" = "$version" ] || fail "pkg-config version"
 # shellcheck disable=SC2046
-cc -std=c99 -Wall -Wextra -Werror tests/package/host.c $(pkg-config --cflags --libs orvimgpdf) \
+cc -std=c99 -Wall -Wextra -Wpedantic -Werror tests/host/PageHost.c $(pkg-config --cflags --libs orvimgpdf) \
     -o "$work/pc-host"
-LD_LIBRARY_PATH=$libdir "$work/pc-host" "$work/pkg-config.pdf" "$image" 64 48 || fail "pkg-config-built host failed"
+LD_LIBRARY_PATH=$libdir "$work/pc-host" -q "$work/pkg-config.pdf" jpeg 64 48 72 72 "$image" ||
+    fail "pkg-config-built host failed"
 check_pdf "$work/pkg-config.pdf" 1
 echo "pkg-config: host built and run"
 

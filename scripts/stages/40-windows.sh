@@ -14,9 +14,9 @@ stop_wine() {
 }
 trap stop_wine EXIT
 
-# The Linux build's make_pdf writes the documents the DLL must reproduce.
+# The C host built for Linux writes the documents the DLL must reproduce.
 cmake --preset default >/dev/null
-cmake --build --preset default -j "$(nproc)" --target make_pdf
+cmake --build --preset default -j "$(nproc)" --target page_host
 
 for preset in windows-x64 windows-x86; do
     cmake --preset "$preset" >/dev/null
