@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
-# The installed packages: `cmake --install` into a temporary prefix, the C
-# host of the tests (tests/host/PageHost.c) built against it through the
-# CMake package and through pkg-config and run, and the installed orvimgpdf run on the samples.  (The command's
-# own tests run in ctest, in the core stage.)
+# The installed packages: the library and the host built as they ship (in
+# build/tools, without the tests), `cmake --install` into a temporary
+# prefix, the C host of the tests (tests/host/PageHost.c) built against it
+# through the CMake package and through pkg-config and run, and the
+# installed orvimgpdf run on the samples.  (The command's own tests run in
+# ctest, in the core stage.)
 set -euo pipefail
 . scripts/lib/version.sh
-cmake --preset default >/dev/null
-cmake --build --preset default -j "$(nproc)" >/dev/null
+build=build/tools
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DORVIMGPDF_BUILD_TESTS=OFF -DORVIMGPDF_WERROR=ON >/dev/null
+cmake --build "$build" -j "$(nproc)" >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
-cmake --install build/default --prefix "$prefix" >/dev/null
-libdir=$(cmake -L -N build/default 2>/dev/null | sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p')
+cmake --install "$build" --prefix "$prefix" >/dev/null
+libdir=$(cmake -L -N "$build" 2>/dev/null | sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p')
 libdir=$prefix/${libdir:-lib}
 
 fail() { echo "20-tools: $*" >&2; exit 1; }

@@ -16,8 +16,9 @@ data=$6
 work=$7
 
 if [ ! -x "$linux_page_host" ]; then
-    echo "FAIL no Linux page_host at '$linux_page_host': build it first with" \
-        "'cmake --preset default && cmake --build --preset default --target page_host'"
+    echo "FAIL no Linux page_host at '$linux_page_host': build one with" \
+        "'cmake -S . -B build/windows-linux && cmake --build build/windows-linux --target page_host'" \
+        "and name it in ORVIMGPDF_LINUX_PAGE_HOST (scripts/stages/40-windows.sh does both)"
     exit 1
 fi
 
