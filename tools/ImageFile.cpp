@@ -14,11 +14,12 @@ namespace {
 // (MAX_HEADER_READ).  Reading little first keeps the cost of a page close to
 // the library's own; a small file (a fax page, whose directory usually
 // follows its strip) is then read whole by the first read.
-constexpr uint64_t HEADER_READS[] = {16 * 1024, 64 * 1024, MAX_HEADER_READ};
-constexpr uint64_t SMALL_READ = 64 * 1024;
+constexpr uint64_t HEADER_READS[] = {uint64_t{16} * 1024, uint64_t{64} * 1024, MAX_HEADER_READ};
+constexpr uint64_t SMALL_READ = uint64_t{64} * 1024;
 
 struct FileCloser {
-    void operator()(std::FILE *pFile) const { std::fclose(pFile); }
+    // A read handle: nothing is lost if its close fails.
+    void operator()(std::FILE *pFile) const { (void)std::fclose(pFile); }
 };
 
 } // namespace

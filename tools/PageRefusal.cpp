@@ -19,7 +19,7 @@ constexpr uint64_t MAX_PDF_OFFSET = 0x7FFFFFFF;
 // Room for a page's own objects and for the close's page tree and catalog
 // next to an image's bytes: a rough figure (the page tree grows by a few
 // bytes a page), enough to say what went wrong.
-constexpr uint64_t PAGE_OVERHEAD = 1024 * 1024;
+constexpr uint64_t PAGE_OVERHEAD = uint64_t{1024} * 1024;
 
 } // namespace
 

@@ -1,31 +1,38 @@
 #!/usr/bin/env bash
-# The installed packages: `cmake --install` into a temporary prefix, a tiny
-# C host built against it through the CMake package and through pkg-config
-# and run, and the installed orvimgpdf run on the samples.  (The command's
-# own tests run in ctest, in the core stage.)
+# The installed packages: the library and the host built as they ship (in
+# build/tools, without the tests), `cmake --install` into a temporary
+# prefix, the C host of the tests (tests/host/PageHost.c) built against it
+# through the CMake package and through pkg-config and run, and the
+# installed orvimgpdf run on the samples.  (The command's own tests run in
+# ctest, in the core stage.)
 set -euo pipefail
-cmake --preset default >/dev/null
-cmake --build --preset default -j "$(nproc)" >/dev/null
+. scripts/lib/version.sh
+build=build/tools
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DORVIMGPDF_BUILD_TESTS=OFF -DORVIMGPDF_WERROR=ON >/dev/null
+cmake --build "$build" -j "$(nproc)" >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
-cmake --install build/default --prefix "$prefix" >/dev/null
-libdir=$(cmake -L -N build/default 2>/dev/null | sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p')
+cmake --install "$build" --prefix "$prefix" >/dev/null
+libdir=$(cmake -L -N "$build" 2>/dev/null | sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p')
 libdir=$prefix/${libdir:-lib}
 
 fail() { echo "20-tools: $*" >&2; exit 1; }
 
 # What is installed: the header, the library with its SONAME links, the
 # command, both packages.
+version=$(project_version)
+so=libOrvImgPDF.so
+major=${version%%.*}
 for f in include/OrvImgPDF.h bin/orvimgpdf; do
     [ -f "$prefix/$f" ] || fail "$f not installed"
 done
-[ -f "$libdir/libOrvImgPDF.so.2.0.0" ] || fail "libOrvImgPDF.so.2.0.0 not installed"
-[ "$(readlink "$libdir/libOrvImgPDF.so.2")" = libOrvImgPDF.so.2.0.0 ] || fail "libOrvImgPDF.so.2 link"
-[ "$(readlink "$libdir/libOrvImgPDF.so")" = libOrvImgPDF.so.2 ] || fail "libOrvImgPDF.so link"
-soname=$(readelf -d "$libdir/libOrvImgPDF.so.2.0.0" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
-[ "$soname" = libOrvImgPDF.so.2 ] || fail "SONAME is '$soname'"
+[ -f "$libdir/$so.$version" ] || fail "$so.$version not installed"
+[ "$(readlink "$libdir/$so.$major")" = "$so.$version" ] || fail "$so.$major link"
+[ "$(readlink "$libdir/$so")" = "$so.$major" ] || fail "$so link"
+soname=$(readelf -d "$libdir/$so.$version" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
+[ "$soname" = "$so.$major" ] || fail "SONAME is '$soname'"
 for f in OrvImgPDFConfig.cmake OrvImgPDFConfigVersion.cmake OrvImgPDFTargets.cmake; do
     [ -f "$libdir/cmake/OrvImgPDF/$f" ] || fail "cmake/OrvImgPDF/$f not installed"
 done
@@ -45,19 +52,20 @@ check_pdf() {
 
 # Through the CMake package.
 cmake -S tests/package -B "$work/cmake-host" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+    -DCMAKE_PREFIX_PATH="$prefix" -DORVIMGPDF_MAJOR="$major" >/dev/null
 cmake --build "$work/cmake-host" >/dev/null
-"$work/cmake-host/package_host" "$work/cmake.pdf" "$image" 64 48 || fail "CMake-built host failed"
+"$work/cmake-host/package_host" -q "$work/cmake.pdf" jpeg 64 48 72 72 "$image" || fail "CMake-built host failed"
 check_pdf "$work/cmake.pdf" 1
 echo "CMake package: host built and run"
 
 # Through pkg-config.
 export PKG_CONFIG_PATH=$libdir/pkgconfig
-[ "$(pkg-config --modversion orvimgpdf)" = 2.0.0 ] || fail "pkg-config version"
+[ "$(pkg-config --modversion orvimgpdf)" = "$version" ] || fail "pkg-config version"
 # shellcheck disable=SC2046
-cc -std=c99 -Wall -Wextra -Werror tests/package/host.c $(pkg-config --cflags --libs orvimgpdf) \
+cc -std=c99 -Wall -Wextra -Wpedantic -Werror tests/host/PageHost.c $(pkg-config --cflags --libs orvimgpdf) \
     -o "$work/pc-host"
-LD_LIBRARY_PATH=$libdir "$work/pc-host" "$work/pkg-config.pdf" "$image" 64 48 || fail "pkg-config-built host failed"
+LD_LIBRARY_PATH=$libdir "$work/pc-host" -q "$work/pkg-config.pdf" jpeg 64 48 72 72 "$image" ||
+    fail "pkg-config-built host failed"
 check_pdf "$work/pkg-config.pdf" 1
 echo "pkg-config: host built and run"
 

@@ -14,9 +14,11 @@ stop_wine() {
 }
 trap stop_wine EXIT
 
-# The Linux build's make_pdf writes the documents the DLL must reproduce.
-cmake --preset default >/dev/null
-cmake --build --preset default -j "$(nproc)" --target make_pdf
+# The C host built for Linux writes the documents the DLL must reproduce
+# (build/windows-linux, which the presets' ORVIMGPDF_LINUX_PAGE_HOST names).
+cmake -S . -B build/windows-linux -DCMAKE_BUILD_TYPE=Release -DORVIMGPDF_BUILD_TESTS=OFF \
+    -DORVIMGPDF_WERROR=ON >/dev/null
+cmake --build build/windows-linux -j "$(nproc)" --target page_host
 
 for preset in windows-x64 windows-x86; do
     cmake --preset "$preset" >/dev/null

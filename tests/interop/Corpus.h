@@ -9,7 +9,7 @@
 
 #include "Raster.h"
 #include "Readers.h"
-#include "api/OrvImgPDF.h"
+#include "OrvImgPDF.h"
 
 enum class PAGE_KIND { JpegRgb, JpegGray, JpegCmyk, Fax };
 

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "api/OrvImgPDF.h"
+#include "OrvImgPDF.h"
 
 // A new empty folder for one test, removed by the fixture's TearDown.
 std::string MakeTempDir();

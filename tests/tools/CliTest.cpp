@@ -235,7 +235,7 @@ TEST_F(CliTest, UsageErrors)
     EXPECT_EQ(help.out.rfind("Usage: orvimgpdf [OPTIONS] -o OUT.pdf IMAGE...\n", 0), 0u) << help.out;
     RUN version = Run("--version");
     EXPECT_EQ(version.nStatus, 0);
-    EXPECT_EQ(version.out, "2.0.0\n");
+    EXPECT_EQ(version.out, ORVIMGPDF_PROJECT_VERSION "\n");
 
     // A name after "--" may start with a dash.
     WriteBytes(Path("-dash.jpg"), ReadBytes(image));

@@ -369,14 +369,21 @@ void TestVersionResource()
     CHECK(cbFixed >= sizeof(VS_FIXEDFILEINFO));
     if (pFixed == nullptr || cbFixed < sizeof(VS_FIXEDFILEINFO))
         return;
+    // The project's version, which the build passes on, with a fourth
+    // number of 0.
+    const DWORD dwVersionMS = MAKELONG(ORVIMGPDF_PROJECT_VERSION_MINOR, ORVIMGPDF_PROJECT_VERSION_MAJOR);
+    const DWORD dwVersionLS = MAKELONG(0, ORVIMGPDF_PROJECT_VERSION_PATCH);
+    const std::string versionText = std::to_string(ORVIMGPDF_PROJECT_VERSION_MAJOR) + "." +
+                                    std::to_string(ORVIMGPDF_PROJECT_VERSION_MINOR) + "." +
+                                    std::to_string(ORVIMGPDF_PROJECT_VERSION_PATCH) + ".0";
     const VS_FIXEDFILEINFO *pVersion = static_cast<const VS_FIXEDFILEINFO *>(pFixed);
     CHECK(pVersion->dwSignature == VS_FFI_SIGNATURE);
-    CHECK(pVersion->dwFileVersionMS == MAKELONG(0, 2) && pVersion->dwFileVersionLS == 0);
-    CHECK(pVersion->dwProductVersionMS == MAKELONG(0, 2) && pVersion->dwProductVersionLS == 0);
+    CHECK(pVersion->dwFileVersionMS == dwVersionMS && pVersion->dwFileVersionLS == dwVersionLS);
+    CHECK(pVersion->dwProductVersionMS == dwVersionMS && pVersion->dwProductVersionLS == dwVersionLS);
     CHECK(pVersion->dwFileType == VFT_DLL);
 
-    CHECK(VersionString(info, "FileVersion") == "2.0.0.0");
-    CHECK(VersionString(info, "ProductVersion") == "2.0.0.0");
+    CHECK(VersionString(info, "FileVersion") == versionText);
+    CHECK(VersionString(info, "ProductVersion") == versionText);
     CHECK(VersionString(info, "InternalName") == "OrvImgPDF");
     CHECK(VersionString(info, "OriginalFilename") == "OrvImgPDF.dll");
     CHECK(VersionString(info, "ProductName").find("OrvImgPDF") == 0);

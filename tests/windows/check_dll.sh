@@ -1,13 +1,17 @@
 #!/bin/sh
 # Checks the built OrvImgPDF.dll from its file alone, the way a host's
-# installer or a reviewer sees it: its name, exactly the three calls
-# exported under their plain names, imports from system DLLs only, and the
-# version resource of release 2.0.0.0.
+# installer or a reviewer sees it: its name, exactly the calls of
+# api/OrvImgPDF.def exported under their plain names, imports from system
+# DLLs only, and the version resource of the project's version (VERSION,
+# three numbers, with a fourth of 0).
 #
-#   check_dll.sh DLL OBJDUMP
+#   check_dll.sh DLL OBJDUMP VERSION NAME...
 set -eu
 dll=$1
 objdump=$2
+version=$3.0
+shift 3
+expected=$(printf '%s\n' "$@" | sort | tr '\n' ' ')
 failed=0
 fail() {
     echo "FAIL $*"
@@ -23,8 +27,8 @@ headers=$("$objdump" -p "$dll")
 exports=$(printf '%s\n' "$headers" |
     sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/p' | sed -n 's/^[[:space:]]*\[ *[0-9]*\] //p' |
     sort | tr '\n' ' ')
-[ "$exports" = "OrvImgPdfClose OrvImgPdfFileWrite OrvImgPdfOpen " ] ||
-    fail "exports '$exports', expected exactly OrvImgPdfClose OrvImgPdfFileWrite OrvImgPdfOpen"
+[ "$exports" = "$expected" ] ||
+    fail "exports '$exports', expected exactly '$expected'"
 printf '%s\n' "$headers" | grep -q '^Name[[:space:]].* OrvImgPDF\.dll$' ||
     fail "the export table does not name the module OrvImgPDF.dll"
 
@@ -39,17 +43,23 @@ for name in $imports; do
 done
 
 # The version resource.  Its fixed part: the signature 0xFEEF04BD, the
-# structure version 1.0, then file and product version 2.0.0.0, each as
-# the words 0x00020000 and 0x00000000, all little-endian.
+# structure version 1.0, then file and product version, each as the words
+# MAJOR << 16 | MINOR and PATCH << 16 | TWEAK, all little-endian.
+le16() { printf ' %02x %02x' $(($1 & 255)) $(($1 >> 8)); }
+IFS=. read -r major minor patch tweak <<EOF
+$version
+EOF
+words="$(le16 "$minor")$(le16 "$major")$(le16 "$tweak")$(le16 "$patch")"
 bytes=$(od -An -v -tx1 "$dll" | tr -s ' \n' '  ')
-fixed=" bd 04 ef fe 00 00 01 00 00 00 02 00 00 00 00 00 00 00 02 00 00 00 00 00 "
+fixed=" bd 04 ef fe 00 00 01 00$words$words "
 case $bytes in
 *"$fixed"*) ;;
-*) fail "no VS_FIXEDFILEINFO with file and product version 2.0.0.0" ;;
+*) fail "no VS_FIXEDFILEINFO with file and product version $version" ;;
 esac
+
 # Its strings, UTF-16 in the file: each name followed by its value.
 strings=$(strings -el "$dll")
-for pair in FileVersion=2.0.0.0 ProductVersion=2.0.0.0 InternalName=OrvImgPDF \
+for pair in FileVersion=$version ProductVersion=$version InternalName=OrvImgPDF \
     OriginalFilename=OrvImgPDF.dll; do
     key=${pair%%=*}
     value=${pair#*=}
@@ -65,4 +75,4 @@ if [ $failed -ne 0 ]; then
 fi
 echo "OrvImgPDF.dll exports: $exports"
 echo "OrvImgPDF.dll imports: $imports"
-echo "OrvImgPDF.dll version resource: 2.0.0.0"
+echo "OrvImgPDF.dll version resource: $version"

@@ -1,23 +1,24 @@
 #!/bin/sh
 # The DLL under Wine and the Linux shared library, given the same pages,
 # report the same results and write the same document, byte for byte.
-# Both documents are made by make_pdf (tests/host/MakePdf.c), built once
+# Both documents are made by page_host (tests/host/PageHost.c), built once
 # against each library; the pages mix every test JPEG and fax TIFF with
-# two pages that are refused.
+# two pages that are refused, so both exit with 1.
 #
-#   same_as_linux.sh LINUX_MAKE_PDF WINDOWS_MAKE_PDF WINE_SH PREFIX ARCH DATA_DIR WORK_DIR
+#   same_as_linux.sh LINUX_PAGE_HOST WINDOWS_PAGE_HOST WINE_SH PREFIX ARCH DATA_DIR WORK_DIR
 set -eu
-linux_make_pdf=$1
-windows_make_pdf=$2
+linux_page_host=$1
+windows_page_host=$2
 wine_sh=$3
 prefix=$4
 arch=$5
 data=$6
 work=$7
 
-if [ ! -x "$linux_make_pdf" ]; then
-    echo "FAIL no Linux make_pdf at $linux_make_pdf: build it first with" \
-        "'cmake --preset default && cmake --build --preset default --target make_pdf'"
+if [ ! -x "$linux_page_host" ]; then
+    echo "FAIL no Linux page_host at '$linux_page_host': build one with" \
+        "'cmake -S . -B build/windows-linux && cmake --build build/windows-linux --target page_host'" \
+        "and name it in ORVIMGPDF_LINUX_PAGE_HOST (scripts/stages/40-windows.sh does both)"
     exit 1
 fi
 
@@ -54,10 +55,17 @@ page 1 fax_im.tif
 page 1 rgb.jpg
 close 1"
 
-"$linux_make_pdf" linux.pdf "$@" >linux.txt
-sh "$wine_sh" "$prefix" "$arch" run "$windows_make_pdf" windows.pdf "$@" | tr -d '\r' >windows.txt
+linux_status=0
+"$linux_page_host" linux.pdf "$@" >linux.txt || linux_status=$?
+windows_status=0
+sh "$wine_sh" "$prefix" "$arch" run "$windows_page_host" windows.pdf "$@" >windows-raw.txt || windows_status=$?
+tr -d '\r' <windows-raw.txt >windows.txt
 
 failed=0
+if [ "$linux_status" != 1 ] || [ "$windows_status" != 1 ]; then
+    echo "FAIL exit statuses $linux_status (Linux) and $windows_status (Windows), expected 1 for both"
+    failed=1
+fi
 if [ "$(cat linux.txt)" != "$expected" ]; then
     echo "FAIL the Linux build's results differ from the expected ones:"
     cat linux.txt
