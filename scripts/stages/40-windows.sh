@@ -14,9 +14,11 @@ stop_wine() {
 }
 trap stop_wine EXIT
 
-# The Linux build's make_pdf writes the documents the DLL must reproduce.
+# The Linux build's make_pdf and orvimgpdf write the documents the DLL and
+# orvimgpdf.exe must reproduce; its tools_tests runs the command-line tests
+# on orvimgpdf.exe.
 cmake --preset default >/dev/null
-cmake --build --preset default -j "$(nproc)" --target make_pdf
+cmake --build --preset default -j "$(nproc)" --target make_pdf orvimgpdf tools_tests
 
 for preset in windows-x64 windows-x86; do
     cmake --preset "$preset" >/dev/null
