@@ -21,6 +21,28 @@
  * leaves whatever bytes were already appended to the output, but a closed
  * document refers only to pages whose call returned 1.
  *
+ * Paths are byte strings, ending in a NUL byte, handed to the system as
+ * they are: on Linux and other POSIX systems the bytes go to open(2)
+ * unchanged, whatever their encoding; on Windows they go to the ANSI file
+ * calls (CreateFileA), which read them in the process's ANSI code page.
+ * That is the system's legacy code page (1252 on Western European systems,
+ * for instance), in which a name outside it cannot be written, unless the
+ * program's manifest makes the code page UTF-8 (activeCodePage, heeded by
+ * Windows 10 version 1903 and later): then a path is UTF-8 and may name any
+ * file.  The library converts nothing.
+ *
+ * Hosts in other languages call the three functions as C functions:
+ *   - IMGFILE_INFO is five unsigned 32-bit integers in this order, 20
+ *     bytes without padding, passed by address;
+ *   - on 32-bit Windows the calls are __stdcall (the callee removes the
+ *     arguments); on 64-bit Windows and elsewhere they use the platform's
+ *     default C convention;
+ *   - paths are bytes as above, not UTF-16 strings: a C# string parameter
+ *     needs CharSet.Ansi (the marshaller then converts it to the ANSI code
+ *     page on Windows and to UTF-8 elsewhere), a Python ctypes function
+ *     needs its argtypes declared (c_char_p) and bytes for the path;
+ *   - every result is the int 1 (success) or 0 (failure).
+ *
  * This header compiles as C and as C++ and needs no system header beyond
  * <stdint.h>.
  */
@@ -28,6 +50,13 @@
 #define ORVIMGPDF_H
 
 #include <stdint.h>
+
+/* The release of the library this header belongs to, 2.0.0.  The shared
+ * library's file name carries its major version (libOrvImgPDF.so.2), the
+ * DLL's version resource all of it (2.0.0.0). */
+#define ORVIMGPDF_VERSION_MAJOR 2
+#define ORVIMGPDF_VERSION_MINOR 0
+#define ORVIMGPDF_VERSION_PATCH 0
 
 /* Calling convention of the exported functions: __stdcall on 32-bit
  * Windows, the platform's default everywhere else. */

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "tools/NativePath.h"
+
 namespace {
 
 // Most files have their headers inside the first read; a large EXIF block
@@ -31,7 +33,7 @@ std::string DescribeUnreadable(const std::string &path, const char *pszWhat, int
 {
     namespace fs = std::filesystem;
     std::error_code error;
-    fs::file_status status = fs::status(path, error);
+    fs::file_status status = fs::status(NativePath(path), error);
     if (status.type() == fs::file_type::not_found)
         return "not found";
     if (status.type() == fs::file_type::directory)
@@ -58,7 +60,7 @@ int ReadFileStart(const std::string &path, uint64_t cbMax, std::vector<uint8_t> 
     bool bSizeKnown = cbMax > SMALL_READ;
     if (bSizeKnown) {
         std::error_code error;
-        cbFile = std::filesystem::file_size(path, error);
+        cbFile = std::filesystem::file_size(NativePath(path), error);
         if (error)
             cbFile = 0;
     }
@@ -74,7 +76,7 @@ int ReadFileStart(const std::string &path, uint64_t cbMax, std::vector<uint8_t> 
         cbFile = cbRead;
         if (cbRead == cbWant) {
             std::error_code error;
-            cbFile = std::filesystem::file_size(path, error);
+            cbFile = std::filesystem::file_size(NativePath(path), error);
             if (error || cbFile < cbRead)
                 cbFile = cbRead;
         }

@@ -15,6 +15,7 @@
 #include "OrvImgPDF.h"
 #include "tools/ImageFile.h"
 #include "tools/ImageHeader.h"
+#include "tools/NativePath.h"
 #include "tools/Options.h"
 #include "tools/PageRefusal.h"
 
@@ -77,14 +78,15 @@ void ShowProgress(PROGRESS *pProgress, size_t cDone, size_t cTotal)
 uint64_t GetFileSize(const std::string &path)
 {
     std::error_code error;
-    uint64_t cb = std::filesystem::file_size(path, error);
+    uint64_t cb = std::filesystem::file_size(NativePath(path), error);
     return error ? 0 : cb;
 }
 
 bool PathExists(const std::string &path)
 {
     std::error_code error;
-    return std::filesystem::symlink_status(path, error).type() != std::filesystem::file_type::not_found;
+    std::filesystem::file_type type = std::filesystem::symlink_status(NativePath(path), error).type();
+    return type != std::filesystem::file_type::not_found;
 }
 
 std::string DescribeOpenFailure(const std::string &path)
@@ -92,10 +94,10 @@ std::string DescribeOpenFailure(const std::string &path)
     namespace fs = std::filesystem;
     if (PathExists(path))
         return path + ": already exists; it is left as it is (give a new name or remove it)";
-    fs::path folder = fs::path(path).parent_path();
+    fs::path folder = NativePath(path).parent_path();
     std::error_code error;
     if (!folder.empty() && !fs::is_directory(folder, error))
-        return path + ": cannot be created: folder " + folder.string() + " does not exist";
+        return path + ": cannot be created: folder " + NarrowPath(folder) + " does not exist";
     return path + ": cannot be created (is its folder writable?)";
 }
 
@@ -104,7 +106,7 @@ std::string DescribeOpenFailure(const std::string &path)
 void RemoveFile(const std::string &path)
 {
     std::error_code error;
-    std::filesystem::remove(path, error);
+    std::filesystem::remove(NativePath(path), error);
 }
 
 // The description of one image for the library; 0 with *pProblem set when

@@ -14,11 +14,13 @@ stop_wine() {
 }
 trap stop_wine EXIT
 
-# The C host built for Linux writes the documents the DLL must reproduce
-# (build/windows-linux, which the presets' ORVIMGPDF_LINUX_PAGE_HOST names).
-cmake -S . -B build/windows-linux -DCMAKE_BUILD_TYPE=Release -DORVIMGPDF_BUILD_TESTS=OFF \
+# A Linux build in build/windows-linux (which the presets'
+# ORVIMGPDF_LINUX_PAGE_HOST names): its page_host and orvimgpdf write the
+# documents the DLL and orvimgpdf.exe must reproduce, and its tools_tests
+# runs the command-line tests on orvimgpdf.exe.
+cmake -S . -B build/windows-linux -DCMAKE_BUILD_TYPE=Release -DORVIMGPDF_BUILD_TESTS=ON \
     -DORVIMGPDF_WERROR=ON >/dev/null
-cmake --build build/windows-linux -j "$(nproc)" --target page_host
+cmake --build build/windows-linux -j "$(nproc)" --target page_host orvimgpdf tools_tests
 
 for preset in windows-x64 windows-x86; do
     cmake --preset "$preset" >/dev/null

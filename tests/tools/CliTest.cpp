@@ -1,5 +1,6 @@
 // CliTest.cpp - the orvimgpdf command run as a user runs it: its PDFs
 // checked by qpdf and measured by pdfinfo, its messages and exit statuses.
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -7,6 +8,15 @@
 #include "TestSupport.h"
 
 namespace {
+
+// The command under test: the built orvimgpdf, or the command line in
+// ORVIMGPDF_CLI_RUNNER, which runs another build of it (the Windows one
+// under Wine) with the arguments that follow.
+std::string Cli()
+{
+    const char *pszRunner = std::getenv("ORVIMGPDF_CLI_RUNNER");
+    return pszRunner != nullptr && *pszRunner != '\0' ? pszRunner : ORVIMGPDF_CLI;
+}
 
 struct RUN {
     int nStatus;
@@ -20,8 +30,7 @@ protected:
     {
         RUN run{};
         std::string out = Path("stdout.txt"), err = Path("stderr.txt");
-        run.nStatus = RunCommand(std::string(ORVIMGPDF_CLI) + " " + args + " >'" + out + "' 2>'" + err +
-                                 "' </dev/null");
+        run.nStatus = RunCommand(Cli() + " " + args + " >'" + out + "' 2>'" + err + "' </dev/null");
         run.out = ReadBytes(out);
         run.err = ReadBytes(err);
         return run;

@@ -21,6 +21,9 @@ export WINEDEBUG=-all
 # entries or file associations written to the user's desktop.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 unset DISPLAY WAYLAND_DISPLAY
+# Wine reads and writes the Unix file names in the locale's encoding: UTF-8,
+# so that every name a Windows program gives reaches the file system whole.
+export LC_ALL=C.UTF-8
 # Wine wants a home folder; CI may not set one.
 export HOME="${HOME:-$(dirname "$prefix")}"
 

@@ -1,0 +1,100 @@
+#!/bin/sh
+# orvimgpdf.exe under Wine as a Windows user runs it, each case compared
+# with the Linux orvimgpdf given the same files and the same command line:
+# the same exit status, the same messages, the same files afterwards, the
+# same documents byte for byte.
+#   - the samples;
+#   - names in Cyrillic and Japanese, for the images, the output and its
+#     folder, which reach the file system whole through the UTF-8 code page
+#     of the exe's manifest: pages made, a missing image, an output that
+#     exists already, a folder that does not;
+#   - wildcards, which on Windows the program expands itself: '*.jpg'
+#     gives the JPEG files, a pattern that matches nothing stays a name.
+#
+#   cli_windows.sh WINE_SH PREFIX ARCH EXE LINUX_ORVIMGPDF SAMPLES_DIR WORK_DIR
+set -eu
+wine_sh=$1
+prefix=$2
+arch=$3
+exe=$4
+linux_cli=$5
+samples=$6
+work=$7
+
+if [ ! -x "$linux_cli" ]; then
+    echo "FAIL no Linux orvimgpdf at $linux_cli: build the Linux build first"
+    exit 1
+fi
+failed=0
+fail() {
+    echo "FAIL $*"
+    failed=1
+}
+
+# Each case runs in two fresh folders holding the same files, named as below.
+cyrillic='Скан-страницы.jpg'
+japanese='ファクス.tif'
+taken='既存-существует.pdf'
+rm -rf "$work"
+mkdir -p "$work"
+cd "$work"
+setup() {
+    rm -rf "$1"
+    mkdir "$1"
+    cp "$samples"/*.jpg "$samples"/*.tif "$1"/
+    cp "$samples/colour.jpg" "$1/$cyrillic"
+    cp "$samples/fax.tif" "$1/$japanese"
+    printf 'not to be touched\n' >"$1/$taken"
+}
+
+# same_as_linux CASE ARG...: runs both programs on the arguments.
+same_as_linux() {
+    name=$1
+    shift
+    setup linux
+    setup windows
+    linux_status=0
+    (cd linux && "$linux_cli" "$@" >../out.linux 2>../err.linux) || linux_status=$?
+    windows_status=0
+    (cd windows && sh "$wine_sh" "$prefix" "$arch" run "$exe" "$@" >../out.raw 2>../err.raw) ||
+        windows_status=$?
+    tr -d '\r' <out.raw >out.windows
+    tr -d '\r' <err.raw >err.windows
+    [ $windows_status -eq $linux_status ] ||
+        fail "$name: exit status $windows_status, on Linux $linux_status"
+    for stream in out err; do
+        cmp -s $stream.linux $stream.windows ||
+            fail "$name: the exe wrote '$(cat $stream.windows)', Linux '$(cat $stream.linux)'"
+    done
+    # Every file afterwards, by name and content.
+    if ! diff -r linux windows >/dev/null; then
+        fail "$name: the folders differ afterwards:"
+        diff -r linux windows | head -5
+    fi
+    echo "$name: status $linux_status, $(wc -l <err.linux) error lines, the same files"
+}
+
+same_as_linux "samples" -o samples.pdf colour.jpg gray.jpg fax.tif fax_fill_lsb.tif
+same_as_linux "Unicode names" -o '文書-документ.pdf' "$cyrillic" "$japanese"
+[ "$(qpdf --show-npages windows/'文書-документ.pdf' 2>/dev/null)" = 2 ] ||
+    fail "Unicode names: no two-page document was made"
+same_as_linux "Unicode missing image" -o 'пусто.pdf' 'нет-такого-файла.jpg'
+same_as_linux "Unicode existing output" -o "$taken" "$cyrillic"
+same_as_linux "Unicode missing folder" -o 'нет-папки/文書.pdf' "$cyrillic"
+
+# Wildcards: the program is given '*.jpg' and 'none*.tif' as they are.
+setup windows
+status=0
+(cd windows && sh "$wine_sh" "$prefix" "$arch" run "$exe" -o wildcard.pdf '*.jpg' 'none*.tif' \
+    >../out.raw 2>../err.raw) || status=$?
+tr -d '\r' <err.raw >err.windows
+[ $status -eq 1 ] || fail "wildcards: exit status $status, expected 1"
+grep -qF 'none*.tif' err.windows || fail "wildcards: 'none*.tif' is not reported: $(cat err.windows)"
+[ "$(grep -c . err.windows)" -eq 2 ] || fail "wildcards: $(cat err.windows)"
+# colour.jpg, gray.jpg and the Cyrillic copy of colour.jpg.
+[ "$(qpdf --show-npages windows/wildcard.pdf 2>/dev/null)" = 3 ] ||
+    fail "wildcards: '*.jpg' did not give the three JPEG files"
+echo "wildcards: '*.jpg' gave 3 pages, 'none*.tif' stayed a name"
+
+[ $failed -eq 0 ] || exit 1
+echo "PASS orvimgpdf.exe did as the Linux orvimgpdf in every case"
