@@ -16,6 +16,7 @@
 #include "tools/ImageFile.h"
 #include "tools/ImageHeader.h"
 #include "tools/Options.h"
+#include "tools/PageCheck.h"
 #include "tools/PageRefusal.h"
 
 #if defined(_WIN32)
@@ -29,11 +30,6 @@ namespace {
 constexpr int EXIT_ALL_PAGES = 0;
 constexpr int EXIT_FAILED = 1;
 constexpr int EXIT_USAGE = 2;
-
-// Densities for files that declare none: fax machines scan at about 200 dpi;
-// 72 is the usual JPEG default.
-constexpr uint32_t DEFAULT_TIFF_DPI = 200;
-constexpr uint32_t DEFAULT_JPEG_DPI = 72;
 
 // Below this many pages a run is over too soon for a progress line to help.
 constexpr size_t MIN_PAGES_FOR_PROGRESS = 21;
@@ -108,25 +104,12 @@ void RemoveFile(const std::string &path)
 }
 
 // The description of one image for the library; 0 with *pProblem set when
-// the file cannot be read as an image.
-int DescribeImage(const std::string &path, const OPTIONS &options, IMGFILE_INFO *pInfo,
-                  std::string *pProblem)
+// the file cannot be read as an image or cannot be a page readers show.
+int DescribeImage(const std::string &path, const OPTIONS &options, PAGE_PLAN *pPlan, std::string *pProblem)
 {
     IMAGE_HEADER header{};
-    if (!ReadImageFileHeader(path, &header, pProblem))
-        return 0;
-    bool bTiff = header.kind == IMAGE_TIFF;
-    uint32_t dwDefault = bTiff ? DEFAULT_TIFF_DPI : DEFAULT_JPEG_DPI;
-    pInfo->dwFileType = bTiff ? IMGFILE_TYPE_TIFF : IMGFILE_TYPE_JPEG;
-    pInfo->dwWidth = header.dwWidth;
-    pInfo->dwHeight = header.dwHeight;
-    pInfo->dwXResolution = options.dwXDpi != 0      ? options.dwXDpi
-                           : header.dwXDensity != 0 ? header.dwXDensity
-                                                    : dwDefault;
-    pInfo->dwYResolution = options.dwYDpi != 0      ? options.dwYDpi
-                           : header.dwYDensity != 0 ? header.dwYDensity
-                                                    : dwDefault;
-    return 1;
+    return ReadImageFileHeader(path, &header, pProblem) &&
+           PlanPage(header, options.dwXDpi, options.dwYDpi, pPlan, pProblem);
 }
 
 } // namespace
@@ -160,11 +143,14 @@ int main(int argc, char **argv)
     size_t cPages = 0;
     for (size_t i = 0; i < cImages; i++) {
         const std::string &imagePath = options.imagePaths[i];
-        IMGFILE_INFO info{};
+        PAGE_PLAN plan{};
+        const IMGFILE_INFO &info = plan.info;
         std::string problem;
-        if (!DescribeImage(imagePath, options, &info, &problem)) {
+        if (!DescribeImage(imagePath, options, &plan, &problem)) {
             ReportError(&progress, imagePath + ": " + problem);
         } else {
+            if (!plan.warning.empty() && !options.bQuiet)
+                ReportError(&progress, imagePath + ": " + plan.warning);
             // A page refused for the size it would give the PDF writes
             // nothing, so the output's size after the call is the size the
             // refusal was judged on.

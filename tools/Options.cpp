@@ -144,6 +144,12 @@ const char *GetUsageText()
            "comes from JFIF or EXIF (JPEG) or XResolution, YResolution and\n"
            "ResolutionUnit (TIFF).\n"
            "\n"
+           "JPEG files that PDF readers cannot show are refused: arithmetic coding,\n"
+           "lossless and hierarchical JPEG, samples of other than 8 bits.  A JPEG\n"
+           "whose EXIF Orientation asks for a turn or a mirror goes in as stored,\n"
+           "with a warning: the page shows the image unrotated.  A page smaller\n"
+           "than 1/100 inch is refused.\n"
+           "\n"
            "Exit status: 0 every page went in; 1 a page or the output failed (the\n"
            "PDF then holds the other pages); 2 a usage error.\n";
 }
