@@ -12,7 +12,9 @@ PAGE_OUTCOME AddPage(const std::string &imagePath, const IMGFILE_INFO &info, con
         // it can be made again once the image is free.
         if (HostProbeLock(imagePath.c_str()) != HOST_LOCK_HELD) {
             // The page's reason, from the file and the numbers; else the
-            // output's room; else a read or write failed.
+            // output's room; else a read or write failed.  A page refused
+            // for the size it would give the PDF writes nothing, so the
+            // output's size now is the size the refusal was judged on.
             uint64_t cbNeeded = 0;
             *pProblem = ExplainPageRefusal(imagePath, &info, GetOutputSize(output), &cbNeeded);
             if (!pProblem->empty())
