@@ -1,13 +1,9 @@
 // ImageFile.cpp - reading an image file from disk for the header readers.
+//
+// Local functions: DescribeUnopenable.
 #include "tools/ImageFile.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <memory>
-
-#include "tools/NativePath.h"
+#include "tools/platform/HostFile.h"
 
 namespace {
 
@@ -17,28 +13,34 @@ namespace {
 // the library's own; a small file (a fax page, whose directory usually
 // follows its strip) is then read whole by the first read.
 constexpr uint64_t HEADER_READS[] = {uint64_t{16} * 1024, uint64_t{64} * 1024, MAX_HEADER_READ};
-constexpr uint64_t SMALL_READ = uint64_t{64} * 1024;
 
-struct FileCloser {
-    // A read handle: nothing is lost if its close fails.
-    void operator()(std::FILE *pFile) const { (void)std::fclose(pFile); }
+// Closes the host's own handle on every way out.
+struct HOSTFILE_GUARD {
+    HOSTFILE hFile = HOSTFILE_NONE;
+    ~HOSTFILE_GUARD() { HostCloseFile(hFile); }
 };
 
-} // namespace
-
-namespace {
-
-// Why a file could not be opened or read, from what the system says of it.
-std::string DescribeUnreadable(const std::string &path, const char *pszWhat, int nError)
+// Why a file could not be opened as an image, from what the path names.
+std::string DescribeUnopenable(HOST_FILE_KIND kind, int nError)
 {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    fs::file_status status = fs::status(NativePath(path), error);
-    if (status.type() == fs::file_type::not_found)
+    switch (kind) {
+    case HOST_KIND_MISSING:
         return "not found";
-    if (status.type() == fs::file_type::directory)
+    case HOST_KIND_FOLDER:
         return "is a folder, not an image file";
-    return std::string(pszWhat) + std::strerror(nError != 0 ? nError : EIO);
+    case HOST_KIND_FIFO:
+        return "is a FIFO (named pipe), not a regular file";
+    case HOST_KIND_CHAR_DEVICE:
+        return "is a character device, not a regular file";
+    case HOST_KIND_BLOCK_DEVICE:
+        return "is a block device, not a regular file";
+    case HOST_KIND_SOCKET:
+        return "is a socket, not a regular file";
+    case HOST_KIND_REGULAR:
+    case HOST_KIND_OTHER:
+        break;
+    }
+    return nError != 0 ? "cannot be opened: " + DescribeHostError(nError) : "is not a regular file";
 }
 
 } // namespace
@@ -46,44 +48,28 @@ std::string DescribeUnreadable(const std::string &path, const char *pszWhat, int
 int ReadFileStart(const std::string &path, uint64_t cbMax, std::vector<uint8_t> *pBytes,
                   uint64_t *pcbFile, std::string *pProblem)
 {
-    errno = 0;
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file) {
-        *pProblem = DescribeUnreadable(path, "cannot be opened: ", errno);
+    // Only a regular file is read: a FIFO or a device could keep the read
+    // waiting for ever, and the library takes regular files only.
+    HOSTFILE_GUARD file;
+    uint64_t cbFile = 0;
+    HOST_FILE_KIND kind = HOST_KIND_OTHER;
+    int nError = 0;
+    if (!HostOpenRegularFile(path.c_str(), &file.hFile, &cbFile, &kind, &nError)) {
+        *pProblem = DescribeUnopenable(kind, nError);
         return 0;
     }
 
-    // A read of up to SMALL_READ bytes that comes back short has read the
-    // whole file, and tells its size without asking the system; larger
-    // reads take the size first, so as not to hold more than the file.
-    uint64_t cbFile = 0;
-    bool bSizeKnown = cbMax > SMALL_READ;
-    if (bSizeKnown) {
-        std::error_code error;
-        cbFile = std::filesystem::file_size(NativePath(path), error);
-        if (error)
-            cbFile = 0;
-    }
-    uint64_t cbWant = bSizeKnown && cbFile < cbMax ? cbFile : cbMax;
+    // The size comes with the open; a file that shrank since is read as far
+    // as it goes, and one that grew as far as its size then.
+    uint64_t cbWant = cbFile < cbMax ? cbFile : cbMax;
     pBytes->assign(static_cast<size_t>(cbWant), 0);
-    errno = 0;
-    size_t cbRead = cbWant == 0 ? 0 : std::fread(pBytes->data(), 1, pBytes->size(), file.get());
-    if (std::ferror(file.get())) {
-        *pProblem = DescribeUnreadable(path, "cannot be read: ", errno);
+    size_t cbRead = 0;
+    if (cbWant > 0 && !HostReadFile(file.hFile, pBytes->data(), pBytes->size(), &cbRead, &nError)) {
+        *pProblem = "cannot be read: " + DescribeHostError(nError);
         return 0;
     }
-    if (!bSizeKnown) {
-        cbFile = cbRead;
-        if (cbRead == cbWant) {
-            std::error_code error;
-            cbFile = std::filesystem::file_size(NativePath(path), error);
-            if (error || cbFile < cbRead)
-                cbFile = cbRead;
-        }
-    }
-    // A file that shrank since its size was taken is read as far as it goes.
     pBytes->resize(cbRead);
-    *pcbFile = cbFile;
+    *pcbFile = cbFile < cbRead ? cbRead : cbFile;
     return 1;
 }
 

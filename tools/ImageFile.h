@@ -14,8 +14,8 @@
 constexpr uint64_t MAX_HEADER_READ = uint64_t{1} << 30;
 
 // Reads the first cbMax bytes of the file (all of it when it is shorter)
-// and its size.  0 with *pProblem set when it is missing, a folder or
-// unreadable.
+// and its size.  0 with *pProblem set when it is missing, a folder, no
+// regular file (a FIFO, a device, a socket) or unreadable.
 int ReadFileStart(const std::string &path, uint64_t cbMax, std::vector<uint8_t> *pBytes,
                   uint64_t *pcbFile, std::string *pProblem);
 

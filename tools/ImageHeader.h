@@ -32,6 +32,11 @@ struct IMAGE_HEADER {
     uint32_t dwXDensity;        // pixels per inch, rounded; 0: the file declares none
     uint32_t dwYDensity;
     const char *pszProblem;     // why, for HEADER_SHORT and HEADER_BAD; else null
+    // JPEG only: the frame header's marker (0xC0 to 0xCF: SOF0 to SOF15)
+    // and sample precision, and the EXIF Orientation (0 when none is given).
+    uint8_t bFrameMarker;
+    uint8_t bPrecision;
+    uint16_t wOrientation;
 };
 
 // Reads the headers at the start of pbData[0, cbData).  *pHeader is filled in

@@ -6,7 +6,7 @@
 // files that decode elsewhere are read here too.
 //
 // Local functions: IsFrameMarker, IsStandaloneMarker, ReadJfifDensity,
-// ReadExifDensity.
+// ReadExif.
 #include "tools/JpegHeader.h"
 
 #include <cstring>
@@ -21,6 +21,15 @@ constexpr uint8_t MARKER_EOI = 0xD9;
 constexpr uint8_t MARKER_SOS = 0xDA;
 constexpr uint8_t MARKER_APP0 = 0xE0;
 constexpr uint8_t MARKER_APP1 = 0xE1;
+
+constexpr uint16_t TIFF_TAG_ORIENTATION = 274;
+
+// What the EXIF segment tells; 0 for what it does not.
+struct EXIF_FACTS {
+    uint32_t dwXDensity;
+    uint32_t dwYDensity;
+    uint16_t wOrientation;
+};
 
 // SOF0 to SOF15, without DHT (C4), JPG (C8) and DAC (CC), which share the
 // range.
@@ -48,9 +57,10 @@ void ReadJfifDensity(const uint8_t *pbSegment, size_t cbSegment, uint32_t *pdwX,
 }
 
 // EXIF APP1: the identifier and a TIFF structure whose offsets count from
-// its own start.  A damaged structure gives no density rather than an error:
-// the size comes from the frame header all the same.
-void ReadExifDensity(const uint8_t *pbSegment, size_t cbSegment, uint32_t *pdwX, uint32_t *pdwY)
+// its own start; its first directory holds the resolution and the
+// Orientation.  A damaged structure gives neither rather than an error: the
+// size comes from the frame header all the same.
+void ReadExif(const uint8_t *pbSegment, size_t cbSegment, EXIF_FACTS *pExif)
 {
     if (cbSegment < 6 || std::memcmp(pbSegment, "Exif\0\0", 6) != 0)
         return;
@@ -60,9 +70,14 @@ void ReadExifDensity(const uint8_t *pbSegment, size_t cbSegment, uint32_t *pdwX,
         return;
     uint32_t dwX = 0, dwY = 0;
     if (ReadTiffDensity(&view, &dwX, &dwY) == HEADER_OK) {
-        *pdwX = dwX;
-        *pdwY = dwY;
+        pExif->dwXDensity = dwX;
+        pExif->dwYDensity = dwY;
     }
+    // A SHORT, so its value lies in the entry itself.
+    TIFF_FIELD field{};
+    if (FindTiffField(&view, TIFF_TAG_ORIENTATION, &field) && field.wType == TIFF_TYPE_SHORT &&
+        field.dwCount == 1)
+        pExif->wOrientation = Get16(view.pbData + field.ibValue, view.bBigEndian);
 }
 
 } // namespace
@@ -77,7 +92,8 @@ HEADER_STATUS ReadJpegHeader(const uint8_t *pbData, size_t cbData, IMAGE_HEADER 
     pHeader->kind = IMAGE_JPEG;
     bool bFrame = false;
     bool bShort = false; // the buffer ended before the first scan
-    uint32_t dwJfifX = 0, dwJfifY = 0, dwExifX = 0, dwExifY = 0;
+    uint32_t dwJfifX = 0, dwJfifY = 0;
+    EXIF_FACTS exif{};
     size_t ib = 2;
     for (;;) {
         // Stray bytes, then fill bytes, then the marker.
@@ -118,13 +134,15 @@ HEADER_STATUS ReadJpegHeader(const uint8_t *pbData, size_t cbData, IMAGE_HEADER 
                 pHeader->pszProblem = "its frame header is too short";
                 return HEADER_BAD;
             }
+            pHeader->bFrameMarker = bMarker;
+            pHeader->bPrecision = pbSegment[0];
             pHeader->dwHeight = GetBigEndian16(pbSegment + 1);
             pHeader->dwWidth = GetBigEndian16(pbSegment + 3);
             bFrame = true;
         } else if (bMarker == MARKER_APP0) {
             ReadJfifDensity(pbSegment, cbSegment, &dwJfifX, &dwJfifY);
         } else if (bMarker == MARKER_APP1) {
-            ReadExifDensity(pbSegment, cbSegment, &dwExifX, &dwExifY);
+            ReadExif(pbSegment, cbSegment, &exif);
         }
     }
 
@@ -134,9 +152,10 @@ HEADER_STATUS ReadJpegHeader(const uint8_t *pbData, size_t cbData, IMAGE_HEADER 
         pHeader->dwXDensity = dwJfifX;
         pHeader->dwYDensity = dwJfifY;
     } else {
-        pHeader->dwXDensity = dwExifX;
-        pHeader->dwYDensity = dwExifY;
+        pHeader->dwXDensity = exif.dwXDensity;
+        pHeader->dwYDensity = exif.dwYDensity;
     }
+    pHeader->wOrientation = exif.wOrientation;
     CompleteDensity(pHeader);
 
     if (!bFrame) {

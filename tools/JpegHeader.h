@@ -1,5 +1,5 @@
-// JpegHeader.h - reading a JPEG file's size from its frame header and its
-// density from the JFIF or EXIF segment.
+// JpegHeader.h - reading a JPEG file's size and kind from its frame header,
+// its density from the JFIF or EXIF segment and its EXIF Orientation.
 #pragma once
 
 #include <cstddef>
@@ -11,8 +11,10 @@
 // after it.
 bool IsJpegStart(const uint8_t *pbData, size_t cbData);
 
-// Walks the segments up to the first scan: the size from the first frame
-// header (any SOFn: baseline, progressive, lossless, arithmetic), the density
-// from JFIF APP0 (units 1 dpi, 2 dots per cm) or else from the EXIF APP1
-// segment's XResolution, YResolution and ResolutionUnit.
+// Walks the segments up to the first scan: the size, the marker and the
+// sample precision from the first frame header (any SOFn: baseline,
+// progressive, lossless, arithmetic), the density from JFIF APP0 (units 1
+// dpi, 2 dots per cm) or else from the EXIF APP1 segment's XResolution,
+// YResolution and ResolutionUnit, and the EXIF Orientation.  Whether PDF
+// readers can show such a JPEG is for PageCheck to say.
 HEADER_STATUS ReadJpegHeader(const uint8_t *pbData, size_t cbData, IMAGE_HEADER *pHeader);

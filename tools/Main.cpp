@@ -2,143 +2,115 @@
 // of one page per image file, in the order given.
 //
 // It uses the library as any host does, through its three exported calls.
-// Everything the library leaves to its host is done here: the file type,
-// size and density of each image come from the host's own header readers,
-// and what the library reports only as 0 is put in words for the user.
+// Everything the library leaves to its host is done by the host's own
+// modules, in this order for each image: read its headers (ImageWait,
+// ImageFile), decide whether and how it can be a page (PageCheck), add the
+// page (PageAdd); then the document is closed and published (Output).  What
+// the library reports only as 0 comes back from them in words, and is
+// printed here (Messages).
 //
-// Local functions: IsTerminal, ReportError, ShowProgress, GetFileSize,
-// PathExists, DescribeOpenFailure, RemoveFile, DescribeImage.
+// Local functions: MakePage, FinishOutput, RunHost.
 #include <cstdio>
-#include <filesystem>
 #include <string>
 
 #include "OrvImgPDF.h"
+#include "tools/Cleanup.h"
 #include "tools/ImageFile.h"
-#include "tools/ImageHeader.h"
-#include "tools/NativePath.h"
+#include "tools/ImageWait.h"
+#include "tools/Messages.h"
 #include "tools/Options.h"
-#include "tools/PageRefusal.h"
-
-#if defined(_WIN32)
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
+#include "tools/Output.h"
+#include "tools/PageAdd.h"
+#include "tools/PageCheck.h"
+#include "tools/platform/HostFile.h"
 
 namespace {
 
 constexpr int EXIT_ALL_PAGES = 0;
 constexpr int EXIT_FAILED = 1;
 constexpr int EXIT_USAGE = 2;
+constexpr int EXIT_SIGNAL_BASE = 128;
 
-// Densities for files that declare none: fax machines scan at about 200 dpi;
-// 72 is the usual JPEG default.
-constexpr uint32_t DEFAULT_TIFF_DPI = 200;
-constexpr uint32_t DEFAULT_JPEG_DPI = 72;
+// Shorter waits for an image are the usual turn-taking of programs that
+// share it, not worth a line.
+constexpr uint64_t MIN_WAIT_TO_NOTE_MS = 100;
 
-// Below this many pages a run is over too soon for a progress line to help.
-constexpr size_t MIN_PAGES_FOR_PROGRESS = 21;
-
-struct PROGRESS {
-    bool bShown;   // progress lines are written at all
-    bool bOnLine;  // the cursor stands at the end of a progress line
-};
-
-bool IsTerminal(std::FILE *pFile)
+// Bytes the close writes for a document of cPages pages: the page tree's
+// entries, the catalog, a 20-byte cross-reference entry per object, the
+// trailer.  A rough figure, to tell whether it had room.
+uint64_t GetCloseSize(size_t cPages)
 {
-#if defined(_WIN32)
-    return _isatty(_fileno(pFile)) != 0;
-#else
-    return isatty(fileno(pFile)) != 0;
-#endif
+    return 512 + 32 * uint64_t{cPages} + 20 * (3 * uint64_t{cPages} + 3);
 }
 
-void ReportError(PROGRESS *pProgress, const std::string &message)
+// One image made the next page: read → decide → add.  Its messages are
+// printed here, one line each.
+PAGE_OUTCOME MakePage(const std::string &imagePath, const OPTIONS &options, const OUTPUT &output, size_t nPage)
 {
-    // An error gets a line of its own, not the end of a progress line.
-    if (pProgress->bOnLine) {
-        std::fputc('\n', stderr);
-        pProgress->bOnLine = false;
-    }
-    std::fprintf(stderr, "orvimgpdf: %s\n", message.c_str());
-}
-
-void ShowProgress(PROGRESS *pProgress, size_t cDone, size_t cTotal)
-{
-    if (!pProgress->bShown)
-        return;
-    std::string line = "\rorvimgpdf: " + std::to_string(cDone) + "/" + std::to_string(cTotal) + " pages";
-    std::fputs(line.c_str(), stderr);
-    pProgress->bOnLine = cDone < cTotal;
-    if (cDone == cTotal)
-        std::fputc('\n', stderr);
-    std::fflush(stderr);
-}
-
-uint64_t GetFileSize(const std::string &path)
-{
-    std::error_code error;
-    uint64_t cb = std::filesystem::file_size(NativePath(path), error);
-    return error ? 0 : cb;
-}
-
-bool PathExists(const std::string &path)
-{
-    std::error_code error;
-    std::filesystem::file_type type = std::filesystem::symlink_status(NativePath(path), error).type();
-    return type != std::filesystem::file_type::not_found;
-}
-
-std::string DescribeOpenFailure(const std::string &path)
-{
-    namespace fs = std::filesystem;
-    if (PathExists(path))
-        return path + ": already exists; it is left as it is (give a new name or remove it)";
-    fs::path folder = NativePath(path).parent_path();
-    std::error_code error;
-    if (!folder.empty() && !fs::is_directory(folder, error))
-        return path + ": cannot be created: folder " + NarrowPath(folder) + " does not exist";
-    return path + ": cannot be created (is its folder writable?)";
-}
-
-// The host made the file and the library is done with it, so removing it
-// takes nothing from the user.
-void RemoveFile(const std::string &path)
-{
-    std::error_code error;
-    std::filesystem::remove(NativePath(path), error);
-}
-
-// The description of one image for the library; 0 with *pProblem set when
-// the file cannot be read as an image.
-int DescribeImage(const std::string &path, const OPTIONS &options, IMGFILE_INFO *pInfo,
-                  std::string *pProblem)
-{
+    IMAGE_WAIT wait{options.dwWaitSeconds, 0};
     IMAGE_HEADER header{};
-    if (!ReadImageFileHeader(path, &header, pProblem))
-        return 0;
-    bool bTiff = header.kind == IMAGE_TIFF;
-    uint32_t dwDefault = bTiff ? DEFAULT_TIFF_DPI : DEFAULT_JPEG_DPI;
-    pInfo->dwFileType = bTiff ? IMGFILE_TYPE_TIFF : IMGFILE_TYPE_JPEG;
-    pInfo->dwWidth = header.dwWidth;
-    pInfo->dwHeight = header.dwHeight;
-    pInfo->dwXResolution = options.dwXDpi != 0      ? options.dwXDpi
-                           : header.dwXDensity != 0 ? header.dwXDensity
-                                                    : dwDefault;
-    pInfo->dwYResolution = options.dwYDpi != 0      ? options.dwYDpi
-                           : header.dwYDensity != 0 ? header.dwYDensity
-                                                    : dwDefault;
-    return 1;
+    PAGE_PLAN plan{};
+    std::string problem;
+    PAGE_OUTCOME outcome = PAGE_REFUSED;
+    if (WaitForImage(imagePath, &wait, &problem) && ReadImageFileHeader(imagePath, &header, &problem) &&
+        PlanPage(header, options.dwXDpi, options.dwYDpi, &plan, &problem))
+        outcome = AddPage(imagePath, plan.info, output, nPage, &wait, &problem);
+
+    if (outcome == PAGE_ADDED) {
+        if (!plan.warning.empty())
+            ReportNote(imagePath + ": " + plan.warning);
+        if (wait.msWaited >= MIN_WAIT_TO_NOTE_MS)
+            ReportNote(DescribeWait(imagePath, wait));
+    } else if (outcome == PAGE_NO_ROOM) {
+        ReportError(GetOutputName(output) + ": " + problem);
+    } else {
+        ReportError(imagePath + ": " + problem);
+    }
+    return outcome;
 }
 
-} // namespace
+// The close, and the document published under its name: the exit status.
+int FinishOutput(const OUTPUT &output, size_t cPages, size_t cImages, bool bQuiet)
+{
+    std::string name = GetOutputName(output);
+    // With no page, the close leaves the header line alone, which is no PDF.
+    int bClosed = OrvImgPdfClose();
+    if (cPages == 0) {
+        DiscardOutput(output);
+        ReportError(name + ": not made: none of the images could be added");
+        return EXIT_FAILED;
+    }
+    if (!bClosed) {
+        std::string noRoom = ExplainNoRoom(output, GetCloseSize(cPages));
+        DiscardOutput(output);
+        ReportError(name + ": not made: " +
+                    (noRoom.empty() ? "a write failed while completing it" : noRoom + ", so it could not be completed"));
+        return EXIT_FAILED;
+    }
+    std::string problem;
+    if (!PublishOutput(output, &problem)) {
+        ReportError(problem);
+        return EXIT_FAILED;
+    }
 
-int main(int argc, char **argv)
+    std::string pages = std::to_string(cPages) + (cPages == 1 ? " page" : " pages");
+    if (cPages < cImages) {
+        size_t cFailed = cImages - cPages;
+        ReportError(name + " holds " + pages + "; " + std::to_string(cFailed) + " of " + std::to_string(cImages) +
+                    " images could not be added");
+        return EXIT_FAILED;
+    }
+    if (!bQuiet && !output.bToStdout)
+        std::printf("%s: %s\n", name.c_str(), pages.c_str());
+    return EXIT_ALL_PAGES;
+}
+
+int RunHost(int argc, char **argv)
 {
     OPTIONS options{};
-    std::string error;
-    if (!ParseOptions(argc, argv, &options, &error)) {
-        std::fprintf(stderr, "orvimgpdf: %s\nTry 'orvimgpdf --help' for more.\n", error.c_str());
+    std::string problem;
+    if (!ParseOptions(argc, argv, &options, &problem)) {
+        std::fprintf(stderr, "orvimgpdf: %s\nTry 'orvimgpdf --help' for more.\n", problem.c_str());
         return EXIT_USAGE;
     }
     if (options.bHelp) {
@@ -150,56 +122,41 @@ int main(int argc, char **argv)
         return EXIT_ALL_PAGES;
     }
 
-    const std::string &outputPath = options.outputPath;
     size_t cImages = options.imagePaths.size();
-    PROGRESS progress{!options.bQuiet && cImages >= MIN_PAGES_FOR_PROGRESS && IsTerminal(stderr), false};
-
-    if (PathExists(outputPath) || !OrvImgPdfOpen(outputPath.c_str())) {
-        ReportError(&progress, DescribeOpenFailure(outputPath));
+    SetUpMessages(options.bQuiet, cImages);
+    InstallCleanup();
+    OUTPUT output{};
+    if (!CheckOutput(options.outputPath, options.bToStdout, options.imagePaths, &problem) ||
+        !OpenOutput(options.outputPath, options.bToStdout, &output, &problem)) {
+        ReportError(problem);
         return EXIT_FAILED;
     }
 
     size_t cPages = 0;
     for (size_t i = 0; i < cImages; i++) {
-        const std::string &imagePath = options.imagePaths[i];
-        IMGFILE_INFO info{};
-        std::string problem;
-        if (!DescribeImage(imagePath, options, &info, &problem)) {
-            ReportError(&progress, imagePath + ": " + problem);
-        } else {
-            // A page refused for the size it would give the PDF writes
-            // nothing, so the output's size after the call is the size the
-            // refusal was judged on.
-            if (OrvImgPdfFileWrite(imagePath.c_str(), &info))
-                cPages++;
-            else
-                ReportError(&progress, imagePath + ": " +
-                                           ExplainPageRefusal(imagePath, &info, GetFileSize(outputPath)));
+        // Only noted on Windows, where the handler cannot remove a file the
+        // library holds open.
+        if (int nSignal = HostTakeInterrupt()) {
+            OrvImgPdfClose();
+            DiscardOutput(output);
+            return EXIT_SIGNAL_BASE + nSignal;
         }
-        ShowProgress(&progress, i + 1, cImages);
+        PAGE_OUTCOME outcome = MakePage(options.imagePaths[i], options, output, cPages + 1);
+        if (outcome == PAGE_ADDED)
+            cPages++;
+        ShowProgress(i + 1, cImages);
+        if (outcome == PAGE_NO_ROOM)
+            break;
     }
+    return FinishOutput(output, cPages, cImages, options.bQuiet);
+}
 
-    // With no page, the close leaves the header line alone, which is no PDF.
-    int bClosed = OrvImgPdfClose();
-    if (cPages == 0) {
-        RemoveFile(outputPath);
-        ReportError(&progress, outputPath + ": not made: none of the images could be added");
-        return EXIT_FAILED;
-    }
-    if (!bClosed) {
-        RemoveFile(outputPath);
-        ReportError(&progress, outputPath + ": could not be completed (a write failed); removed");
-        return EXIT_FAILED;
-    }
+} // namespace
 
-    std::string pages = std::to_string(cPages) + (cPages == 1 ? " page" : " pages");
-    if (cPages < cImages) {
-        size_t cFailed = cImages - cPages;
-        ReportError(&progress, outputPath + " holds " + pages + "; " + std::to_string(cFailed) + " of " +
-                                   std::to_string(cImages) + " images could not be added");
-        return EXIT_FAILED;
-    }
-    if (!options.bQuiet)
-        std::printf("%s: %s\n", outputPath.c_str(), pages.c_str());
-    return EXIT_ALL_PAGES;
+int main(int argc, char **argv)
+{
+    // One way out: whatever the run made and did not publish goes.
+    int nStatus = RunHost(argc, argv);
+    RemoveCleanupPaths();
+    return nStatus;
 }

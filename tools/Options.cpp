@@ -1,9 +1,13 @@
 // Options.cpp - parsing the command line of orvimgpdf.
 //
-// Local functions: ParseNumber, ParseDpi, TakeValue, IsOption.
+// Local functions: ParseNumber, ParseDpi, ParseWait, TakeValue, IsOption,
+// DescribeUnknownOption.
 #include "tools/Options.h"
 
 #include <cstring>
+#include <filesystem>
+
+#include "tools/NativePath.h"
 
 namespace {
 
@@ -23,6 +27,16 @@ int ParseNumber(const std::string &text, uint32_t *pdwValue)
         return 0;
     *pdwValue = dwValue;
     return 1;
+}
+
+// Seconds from 0 (do not wait) to a day.
+int ParseWait(const std::string &text, uint32_t *pdwSeconds)
+{
+    if (text == "0") {
+        *pdwSeconds = 0;
+        return 1;
+    }
+    return ParseNumber(text, pdwSeconds) && *pdwSeconds <= 86400;
 }
 
 // "N" for both axes or "XxY".
@@ -58,11 +72,24 @@ bool IsOption(const char *pszArg, const char *pszLong)
     return std::strncmp(pszArg, pszLong, cch) == 0 && (pszArg[cch] == '\0' || pszArg[cch] == '=');
 }
 
+// A name like "-page.jpg" is more likely a file than a mistyped option: say
+// how to give it.
+std::string DescribeUnknownOption(const std::string &arg)
+{
+    std::error_code error;
+    bool bFile = std::filesystem::exists(NativePath(arg), error) || arg.find('.') != std::string::npos;
+    std::string text = "unknown option " + arg;
+    if (bFile)
+        text += " (for a file of that name, put -- before it or write ./" + arg + ")";
+    return text;
+}
+
 } // namespace
 
 int ParseOptions(int argc, const char *const *argv, OPTIONS *pOptions, std::string *pError)
 {
     *pOptions = OPTIONS{};
+    pOptions->dwWaitSeconds = DEFAULT_WAIT_SECONDS;
     bool bOutputGiven = false;
     bool bOptionsEnded = false;
     for (int iArg = 1; iArg < argc; iArg++) {
@@ -93,7 +120,16 @@ int ParseOptions(int argc, const char *const *argv, OPTIONS *pOptions, std::stri
                 *pError = "the output file name is empty";
                 return 0;
             }
+            pOptions->bToStdout = pOptions->outputPath == "-";
             bOutputGiven = true;
+        } else if (IsOption(pszArg, "--wait")) {
+            std::string value;
+            if (!TakeValue(argc, argv, &iArg, std::strlen("--wait"), "--wait", &value, pError))
+                return 0;
+            if (!ParseWait(value, &pOptions->dwWaitSeconds)) {
+                *pError = "--wait takes seconds, a whole number from 0 to 86400, not '" + value + "'";
+                return 0;
+            }
         } else if (IsOption(pszArg, "--dpi")) {
             std::string value;
             if (!TakeValue(argc, argv, &iArg, std::strlen("--dpi"), "--dpi", &value, pError))
@@ -106,7 +142,7 @@ int ParseOptions(int argc, const char *const *argv, OPTIONS *pOptions, std::stri
             *pError = "images are read from files only, not from standard input";
             return 0;
         } else {
-            *pError = std::string("unknown option ") + pszArg;
+            *pError = DescribeUnknownOption(pszArg);
             return 0;
         }
     }
@@ -129,14 +165,21 @@ const char *GetUsageText()
            "re-encoding the images: JPEG files and fax TIFF files (one strip of\n"
            "CCITT Group 3 1-D data, little-endian).  Each page is the image's size\n"
            "at its density.  OUT.pdf must not exist yet; it is never overwritten.\n"
+           "It appears only once it is complete: until then the PDF is written as\n"
+           "OUT.pdf.orvimgpdf-XXXXXX.part beside it, which is removed if the run\n"
+           "fails or is interrupted.\n"
            "\n"
            "Options:\n"
-           "  -o, --output OUT.pdf  the PDF file to make\n"
+           "  -o, --output OUT.pdf  the PDF file to make; - writes it to standard\n"
+           "                        output once it is complete\n"
            "      --dpi N | XxY     density for every image, in pixels per inch,\n"
            "                        in place of the files' own; without it, a file\n"
            "                        that declares none is taken as 200 dpi (TIFF)\n"
            "                        or 72 dpi (JPEG)\n"
-           "  -q, --quiet           no summary and no progress line; errors only\n"
+           "      --wait SECONDS    how long to wait for an image that another\n"
+           "                        program holds locked (default 10; 0: no wait)\n"
+           "  -q, --quiet           no summary, progress line, warning or note;\n"
+           "                        errors only\n"
            "  -h, --help            this text\n"
            "      --version         the version\n"
            "\n"
@@ -144,6 +187,14 @@ const char *GetUsageText()
            "comes from JFIF or EXIF (JPEG) or XResolution, YResolution and\n"
            "ResolutionUnit (TIFF).\n"
            "\n"
+           "JPEG files that PDF readers cannot show are refused: arithmetic coding,\n"
+           "lossless and hierarchical JPEG, samples of other than 8 bits.  A JPEG\n"
+           "whose EXIF Orientation asks for a turn or a mirror goes in as stored,\n"
+           "with a warning: the page shows the image unrotated.  A page smaller\n"
+           "than 1/100 inch is refused.  A name starting with - is given after --\n"
+           "or as ./-name.\n"
+           "\n"
            "Exit status: 0 every page went in; 1 a page or the output failed (the\n"
-           "PDF then holds the other pages); 2 a usage error.\n";
+           "PDF then holds the other pages, or is not made); 2 a usage error;\n"
+           "128+N ended by signal N (SIGINT, SIGTERM, SIGHUP: nothing is left).\n";
 }

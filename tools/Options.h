@@ -5,11 +5,16 @@
 #include <string>
 #include <vector>
 
+// How long a page waits for an image another program holds, by default.
+constexpr uint32_t DEFAULT_WAIT_SECONDS = 10;
+
 struct OPTIONS {
-    std::string outputPath;
+    std::string outputPath; // "-": standard output
+    bool bToStdout;
     std::vector<std::string> imagePaths;
     uint32_t dwXDpi; // --dpi, 0 when not given: then each file's own density
     uint32_t dwYDpi;
+    uint32_t dwWaitSeconds; // --wait, DEFAULT_WAIT_SECONDS when not given
     bool bQuiet;
     bool bHelp;
     bool bVersion;

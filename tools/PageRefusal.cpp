@@ -3,8 +3,8 @@
 // The library's result is 1 or 0 and nothing else.  After a 0 the host
 // goes through what it knows the library checks, in the library's order:
 // the numbers it was given, the fax rules for a TIFF, and the 2 GiB limits
-// of a PDF whose offsets are signed 32-bit numbers.  What is left is the
-// file being in use elsewhere or a failed read or write.
+// of a PDF whose offsets are signed 32-bit numbers.  What is left is a
+// failed read or write, which the caller looks into.
 #include "tools/PageRefusal.h"
 
 #include <vector>
@@ -21,6 +21,9 @@ constexpr uint64_t MAX_PDF_OFFSET = 0x7FFFFFFF;
 // bytes a page), enough to say what went wrong.
 constexpr uint64_t PAGE_OVERHEAD = uint64_t{1024} * 1024;
 
+// A page's objects around its image data: a few hundred bytes.
+constexpr uint64_t PAGE_OBJECTS_SIZE = 1024;
+
 } // namespace
 
 uint64_t GetPageSizeHundredths(uint32_t dwPixels, uint32_t dwDensity)
@@ -34,7 +37,8 @@ uint64_t GetPageSizeHundredths(uint32_t dwPixels, uint32_t dwDensity)
     return qwSize > MAX_PDF_OFFSET ? 0 : qwSize;
 }
 
-std::string ExplainPageRefusal(const std::string &path, const IMGFILE_INFO *pInfo, uint64_t cbOutput)
+std::string ExplainPageRefusal(const std::string &path, const IMGFILE_INFO *pInfo, uint64_t cbOutput,
+                               uint64_t *pcbNeeded)
 {
     if (GetPageSizeHundredths(pInfo->dwWidth, pInfo->dwXResolution) == 0 ||
         GetPageSizeHundredths(pInfo->dwHeight, pInfo->dwYResolution) == 0)
@@ -66,6 +70,6 @@ std::string ExplainPageRefusal(const std::string &path, const IMGFILE_INFO *pInf
 
     if (cbOutput + cbImage + PAGE_OVERHEAD > MAX_PDF_OFFSET)
         return "the PDF would grow past 2 GiB with this page; put the rest in another PDF";
-    return "the library could not add the page: the file may be in use by another program, "
-           "or a read or write failed";
+    *pcbNeeded = cbImage + PAGE_OBJECTS_SIZE;
+    return "";
 }

@@ -8,8 +8,11 @@
 
 // Why the page call for the image at path, described by *pInfo, returned 0,
 // as far as the host can tell from the file and the numbers; cbOutput is the
-// size the output had before the call.  One sentence without the file name.
-std::string ExplainPageRefusal(const std::string &path, const IMGFILE_INFO *pInfo, uint64_t cbOutput);
+// size the output had before the call.  One sentence without the file name,
+// or "" when neither shows a reason: then *pcbNeeded tells how many bytes
+// the page needed in the output, for asking whether it had room.
+std::string ExplainPageRefusal(const std::string &path, const IMGFILE_INFO *pInfo, uint64_t cbOutput,
+                               uint64_t *pcbNeeded);
 
 // The page's size along one axis in hundredths of a point, as the library
 // computes it (pixels * 100 / density, cut to hundredths of an inch, times

@@ -1,69 +1,17 @@
 // CliTest.cpp - the orvimgpdf command run as a user runs it: its PDFs
 // checked by qpdf and measured by pdfinfo, its messages and exit statuses.
-#include <cstdlib>
-#include <sstream>
+// What these tests assert holds on every system; those that need POSIX
+// signals, locks, FIFOs or limits are in CliPosixTest.cpp.
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
-#include "TestSupport.h"
+#include "CliSupport.h"
 
 namespace {
 
-// The command under test: the built orvimgpdf, or the command line in
-// ORVIMGPDF_CLI_RUNNER, which runs another build of it (the Windows one
-// under Wine) with the arguments that follow.
-std::string Cli()
-{
-    const char *pszRunner = std::getenv("ORVIMGPDF_CLI_RUNNER");
-    return pszRunner != nullptr && *pszRunner != '\0' ? pszRunner : ORVIMGPDF_CLI;
-}
-
-struct RUN {
-    int nStatus;
-    std::string out;
-    std::string err;
-};
-
-class CliTest : public TempDirTest {
-protected:
-    RUN Run(const std::string &args)
-    {
-        RUN run{};
-        std::string out = Path("stdout.txt"), err = Path("stderr.txt");
-        run.nStatus = RunCommand(Cli() + " " + args + " >'" + out + "' 2>'" + err + "' </dev/null");
-        run.out = ReadBytes(out);
-        run.err = ReadBytes(err);
-        return run;
-    }
-
-    // "WIDTH x HEIGHT" in points for each page, from pdfinfo.
-    std::vector<std::string> PageSizes(const std::string &pdf)
-    {
-        std::string output;
-        RunCommand("pdfinfo -f 1 -l 100000 '" + pdf + "' 2>&1", &output);
-        std::vector<std::string> sizes;
-        std::istringstream lines(output);
-        std::string line;
-        while (std::getline(lines, line)) {
-            size_t at = line.find(" size: ");
-            size_t end = line.find(" pts");
-            if (line.rfind("Page ", 0) != 0 || at == std::string::npos || end == std::string::npos)
-                continue;
-            at = line.find_first_not_of(' ', at + 7);
-            sizes.push_back(line.substr(at, end - at));
-        }
-        return sizes;
-    }
-
-    static std::string Sample(const std::string &name)
-    {
-        return PrivateCopy(std::string(ORVIMGPDF_SAMPLES) + "/" + name);
-    }
-    static std::string Refused(const std::string &name)
-    {
-        return PrivateCopy(std::string(ORVIMGPDF_TOOLS_DATA) + "/" + name);
-    }
-};
+class CliTest : public CliTestBase {};
 
 TEST_F(CliTest, SamplesMakeOnePagePerImageAtTheirDensities)
 {
@@ -148,7 +96,7 @@ TEST_F(CliTest, ExistingOutputIsRefusedAndLeftAlone)
 TEST_F(CliTest, RefusedTiffIsExplainedAndTheOtherPagesKept)
 {
     std::string pdf = Path("out.pdf");
-    std::string g4 = Refused("g4.tif"), twoStrips = Refused("two_strips.tif"), big = Refused("big_endian.tif");
+    std::string g4 = Fixture("g4.tif"), twoStrips = Fixture("two_strips.tif"), big = Fixture("big_endian.tif");
     RUN run = Run("-o " + pdf + " " + Sample("colour.jpg") + " " + g4 + " " + twoStrips + " " +
                   Sample("fax.tif") + " " + big);
     EXPECT_EQ(run.nStatus, 1);
@@ -162,21 +110,9 @@ TEST_F(CliTest, RefusedTiffIsExplainedAndTheOtherPagesKept)
     EXPECT_EQ(PageSizes(pdf), (std::vector<std::string>{"612 x 792", "609.84 x 807.84"}));
 }
 
-// Refusals that are not about the fax rules: an image another program
-// holds locked, and a page too large for the PDF's numbers.
-TEST_F(CliTest, OtherRefusalsAreExplained)
+// A page too large for the PDF's numbers.
+TEST_F(CliTest, PageTooLargeIsExplained)
 {
-    std::string locked = Path("locked.jpg");
-    WriteBytes(locked, ReadBytes(Sample("gray.jpg")));
-    std::string pdf = Path("locked.pdf");
-    std::string output;
-    int nStatus = RunCommand("flock -x '" + locked + "' " + ORVIMGPDF_CLI + " -o " + pdf + " " + locked + " " +
-                                 Sample("colour.jpg") + " 2>&1", &output);
-    EXPECT_EQ(nStatus, 1);
-    EXPECT_NE(output.find(locked + ": the library could not add the page: the file may be in use by another program"),
-              std::string::npos) << output;
-    EXPECT_TRUE(QpdfCheckClean(pdf));
-
     // 3,000,000 pixels at 1 dpi: 300,000,000 hundredths of an inch times 72
     // is beyond 2^31.
     std::string wide = Path("wide.tif");
@@ -207,8 +143,9 @@ TEST_F(CliTest, InputsThatAreNoImages)
                        "orvimgpdf: " + Path("missing.jpg") + ": not found\n"
                        "orvimgpdf: " + m_dir + ": is a folder, not an image file\n"
                        "orvimgpdf: " + pdf + ": not made: none of the images could be added\n");
-    // A document without pages is no PDF, so none is left behind.
-    EXPECT_FALSE(PathExists(pdf));
+    // A document without pages is no PDF, so none is left behind, nor the
+    // file it was written as.
+    EXPECT_EQ(FolderEntries(), (std::set<std::string>{"notes.jpg", "empty.tif", "cut.jpg"}));
 
     // Among good pages, the same files cost only their own pages.
     run = Run("-o " + pdf + " " + text + " " + Sample("gray.jpg"));
@@ -231,6 +168,8 @@ TEST_F(CliTest, UsageErrors)
                           Case{"--dpi 300x -o " + pdf + " " + image, "--dpi takes N or XxY"},
                           Case{"--dpi abc -o " + pdf + " " + image, "--dpi takes N or XxY"},
                           Case{"--force -o " + pdf + " " + image, "unknown option --force"},
+                          Case{"--wait -1 -o " + pdf + " " + image, "--wait takes seconds"},
+                          Case{"--wait=86401 -o " + pdf + " " + image, "--wait takes seconds"},
                           Case{"-o " + pdf + " -", "not from standard input"}}) {
         RUN run = Run(c.args);
         EXPECT_EQ(run.nStatus, 2) << c.args;
@@ -246,10 +185,119 @@ TEST_F(CliTest, UsageErrors)
     EXPECT_EQ(version.nStatus, 0);
     EXPECT_EQ(version.out, ORVIMGPDF_PROJECT_VERSION "\n");
 
-    // A name after "--" may start with a dash.
+    // A name that starts with a dash is taken for an option, and the
+    // message says how to give it; after "--" or as ./-dash.jpg it is a name.
     WriteBytes(Path("-dash.jpg"), ReadBytes(image));
-    RUN dashed = Run("-q --output=" + pdf + " -- " + Path("-dash.jpg"));
-    EXPECT_EQ(dashed.nStatus, 0) << dashed.err;
+    std::string output;
+    std::string inDir = "cd '" + m_dir + "' && " + Cli();
+    EXPECT_EQ(RunCommand(inDir + " -o out.pdf -dash.jpg 2>&1", &output), 2);
+    EXPECT_EQ(output, "orvimgpdf: unknown option -dash.jpg (for a file of that name, put -- before it or "
+                      "write ./-dash.jpg)\nTry 'orvimgpdf --help' for more.\n");
+    EXPECT_EQ(RunCommand(inDir + " -q --output=out.pdf -- -dash.jpg 2>&1", &output), 0) << output;
+    EXPECT_EQ(RunCommand(inDir + " -q -o out2.pdf ./-dash.jpg 2>&1", &output), 0) << output;
+}
+
+// JPEG files that PDF readers draw blank or garbled are refused, each with
+// its reason, and the others still go in.
+TEST_F(CliTest, JpegsThatReadersCannotShowAreRefused)
+{
+    struct Case {
+        const char *pszFile;
+        const char *pszWhat;
+    };
+    const Case cases[] = {
+        {"arithmetic.jpg", "arithmetic-coded JPEG (SOF9)"},
+        {"precision12.jpg", "12-bit samples"},
+        {"lossless.jpg", "lossless JPEG (SOF3)"},
+    };
+    std::string pdf = Path("out.pdf"), args = "-o " + pdf, expected;
+    for (const Case &c : cases) {
+        std::string image = Fixture(std::string("jpeg/") + c.pszFile);
+        args += " " + image;
+        expected += "orvimgpdf: " + image + ": JPEG file: " + c.pszWhat +
+                    ", which PDF readers do not show; only baseline or progressive JPEG with Huffman coding "
+                    "and 8-bit samples is taken\n";
+    }
+    RUN run = Run(args + " " + Fixture("jpeg/baseline.jpg"));
+    EXPECT_EQ(run.nStatus, 1);
+    EXPECT_EQ(run.err, expected + "orvimgpdf: " + pdf + " holds 1 page; 3 of 4 images could not be added\n");
+    EXPECT_TRUE(QpdfCheckClean(pdf));
+}
+
+// A camera's portrait goes in as stored, and the user is told so.
+TEST_F(CliTest, TurnedJpegGoesInAsStoredWithAWarning)
+{
+    std::string turned = Fixture("jpeg/orientation6.jpg"), pdf = Path("turned.pdf");
+    RUN run = Run("-o " + pdf + " " + turned + " " + Fixture("jpeg/baseline.jpg"));
+    EXPECT_EQ(run.nStatus, 0) << run.err;
+    EXPECT_EQ(run.err, "orvimgpdf: " + turned + ": warning: its EXIF Orientation 6 is not applied: the page "
+                       "shows the image unrotated, as stored, where a photo viewer shows it turned 90 degrees "
+                       "clockwise\n");
+    // 32 x 24 pixels at 72 dpi, as stored: landscape.
+    EXPECT_EQ(PageSizes(pdf), (std::vector<std::string>{"31.68 x 23.76", "31.68 x 23.76"}));
+
+    RUN quiet = Run("-q -o " + Path("quiet.pdf") + " " + turned);
+    EXPECT_EQ(quiet.nStatus, 0);
+    EXPECT_EQ(quiet.err, "");
+    EXPECT_NE(Run("--help").out.find("the page shows the image unrotated"), std::string::npos);
+}
+
+TEST_F(CliTest, PageSmallerThanAHundredthOfAnInchIsRefused)
+{
+    std::string tiny = Fixture("jpeg/tiny.jpg"), pdf = Path("tiny.pdf");
+    RUN run = Run("--dpi 300 -o " + pdf + " " + tiny);
+    EXPECT_EQ(run.nStatus, 1);
+    EXPECT_EQ(run.err, "orvimgpdf: " + tiny + ": the page would be smaller than 1/100 inch: 1 x 1 pixels at "
+                       "300 x 300 dpi (give a lower --dpi)\n"
+                       "orvimgpdf: " + pdf + ": not made: none of the images could be added\n");
+    // At 100 dpi one pixel is 1/100 inch, 0.72 points.
+    run = Run("--dpi 100 -o " + pdf + " " + tiny);
+    EXPECT_EQ(run.nStatus, 0) << run.err;
+    EXPECT_EQ(PageSizes(pdf), (std::vector<std::string>{"0.72 x 0.72"}));
+}
+
+// Named as an image, the output is refused for what it is, before anything
+// is made; also under another spelling of its path.
+TEST_F(CliTest, OutputNamedAsAnImageIsRefused)
+{
+    std::string pdf = Path("out.pdf");
+    for (const std::string &image : {pdf, m_dir + "/./missing/../out.pdf"}) {
+        RUN run = Run("-o " + pdf + " " + Sample("gray.jpg") + " " + image);
+        EXPECT_EQ(run.nStatus, 1);
+        EXPECT_EQ(run.err, "orvimgpdf: " + image + ": is the output (-o), so it cannot be an image too\n");
+        EXPECT_EQ(FolderEntries(), std::set<std::string>{});
+    }
+}
+
+// -o - writes the very PDF -o FILE makes to standard output, and nothing
+// else: no file named "-", nothing left in the temporary folder.
+TEST_F(CliTest, DashWritesThePdfToStandardOutput)
+{
+    std::string images = " " + Sample("colour.jpg") + " " + Sample("fax.tif");
+    std::string pdf = Path("file.pdf"), tmp = Path("tmp"), piped = Path("piped.pdf");
+    ASSERT_EQ(Run("-q -o " + pdf + images).nStatus, 0);
+    std::filesystem::create_directory(tmp);
+    std::string inDir = "cd '" + m_dir + "' && TMPDIR='" + tmp + "' ";
+
+    // qpdf seeks in what it reads, so the pipe ends in a file it checks.
+    std::string output;
+    EXPECT_EQ(RunCommand(inDir + Cli() + " -o -" + images + " | (cat >'" + piped + "' && qpdf --check '" +
+                             piped + "') 2>&1", &output), 0) << output;
+    EXPECT_EQ(ReadBytes(piped), ReadBytes(pdf));
+    RUN run = Run("-o -" + images, inDir);
+    EXPECT_EQ(run.nStatus, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, ReadBytes(pdf));
+    EXPECT_EQ(FolderEntries(tmp), std::set<std::string>{});
+
+    // A run that fails writes nothing there.
+    run = Run("-o - " + Path("missing.jpg"), inDir);
+    EXPECT_EQ(run.nStatus, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "orvimgpdf: " + Path("missing.jpg") + ": not found\n"
+                       "orvimgpdf: standard output: not made: none of the images could be added\n");
+    EXPECT_EQ(FolderEntries(tmp), std::set<std::string>{});
+    EXPECT_EQ(FolderEntries(), (std::set<std::string>{"file.pdf", "piped.pdf", "tmp"}));
 }
 
 // The progress line needs a terminal: `script` gives the command one.
@@ -275,7 +323,7 @@ TEST_F(CliTest, ProgressOnATerminalForMoreThanTwentyPages)
     int nCase = 0;
     for (const Case &c : cases) {
         std::string pdf = Path("progress" + std::to_string(nCase++) + ".pdf");
-        std::string command = std::string(ORVIMGPDF_CLI) + " -o " + pdf + " " + c.args;
+        std::string command = Cli() + " -o " + pdf + " " + c.args;
         std::string output;
         int nStatus = c.bTerminal
                           ? RunCommand("script -qec '" + command + " 2>&1 >/dev/null' /dev/null </dev/null", &output)
@@ -287,6 +335,21 @@ TEST_F(CliTest, ProgressOnATerminalForMoreThanTwentyPages)
             EXPECT_NE(output.find("\rorvimgpdf: 1/21 pages"), std::string::npos) << output;
         }
     }
+}
+
+// A PDF is not sent to a terminal, where it would only be noise.
+TEST_F(CliTest, DashRefusesATerminal)
+{
+    if (RunCommand("script -qec true /dev/null </dev/null >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no pseudo-terminal to be had here";
+    std::string output;
+    int nStatus = RunCommand("cd '" + m_dir + "' && script -qec '" + ORVIMGPDF_CLI + " -o - " + Sample("gray.jpg") +
+                                 "' /dev/null </dev/null",
+                             &output);
+    EXPECT_EQ(nStatus, 1);
+    EXPECT_EQ(output, "orvimgpdf: standard output is a terminal: send the PDF to a file or a pipe, or give -o "
+                      "FILE\r\n");
+    EXPECT_EQ(FolderEntries(), std::set<std::string>{});
 }
 
 } // namespace

@@ -42,9 +42,9 @@ std::string Jfif(uint8_t bUnits, uint32_t dwX, uint32_t dwY)
                              Big16(dwY) + std::string("\0\0", 2));
 }
 
-std::string Frame(uint8_t bMarker, uint32_t dwWidth, uint32_t dwHeight)
+std::string Frame(uint8_t bMarker, uint32_t dwWidth, uint32_t dwHeight, uint8_t bPrecision = 8)
 {
-    return Segment(bMarker, std::string("\x08", 1) + Big16(dwHeight) + Big16(dwWidth) +
+    return Segment(bMarker, std::string(1, static_cast<char>(bPrecision)) + Big16(dwHeight) + Big16(dwWidth) +
                                 std::string("\x01\x01\x11\x00", 4));
 }
 
@@ -181,6 +181,41 @@ TEST(HeaderReaderTest, JpegSizeAndDensity)
         {"SOI alone", "\xFF\xD8", HEADER_NOT_IMAGE, 0, 0, 0, 0},
     };
     CheckCases(cases, IMAGE_JPEG);
+}
+
+// The frame's marker and precision, and the EXIF Orientation when it is one
+// SHORT, as PageCheck needs them.
+TEST(HeaderReaderTest, JpegKindAndOrientation)
+{
+    struct Case {
+        const char *pszWhy;
+        std::string bytes;
+        uint8_t bMarker, bPrecision;
+        uint16_t wOrientation;
+    };
+    const std::string scan = DHT + SCAN;
+    const Case cases[] = {
+        {"baseline, no EXIF", Jpeg(Frame(0xC0, 8, 8) + scan), 0xC0, 8, 0},
+        {"12-bit extended", Jpeg(Frame(0xC1, 8, 8, 12) + scan), 0xC1, 12, 0},
+        {"arithmetic", Jpeg(Frame(0xC9, 8, 8) + scan), 0xC9, 8, 0},
+        {"the first frame counts", Jpeg(Frame(0xC3, 8, 8, 16) + Frame(0xC0, 9, 9) + scan), 0xC3, 16, 0},
+        {"Orientation 6, little-endian", Jpeg(Exif(false, {{274, SHORT, {6}}}) + Frame(0xC0, 8, 8) + scan), 0xC0, 8,
+         6},
+        {"Orientation 8, big-endian, with a density",
+         Jpeg(Exif(true, {{274, SHORT, {8}}, XRes(300, 1), YRes(300, 1)}) + Frame(0xC2, 8, 8) + scan), 0xC2, 8, 8},
+        {"Orientation as LONG: not read", Jpeg(Exif(false, {{274, LONG, {6}}}) + Frame(0xC0, 8, 8) + scan), 0xC0, 8,
+         0},
+        {"two Orientation values: not read", Jpeg(Exif(false, {{274, SHORT, {6, 6}}}) + Frame(0xC0, 8, 8) + scan),
+         0xC0, 8, 0},
+    };
+    for (const Case &c : cases) {
+        std::vector<uint8_t> bytes(c.bytes.begin(), c.bytes.end());
+        IMAGE_HEADER header{};
+        ASSERT_EQ(ReadImageHeader(bytes.data(), bytes.size(), &header), HEADER_OK) << c.pszWhy;
+        EXPECT_EQ(header.bFrameMarker, c.bMarker) << c.pszWhy;
+        EXPECT_EQ(header.bPrecision, c.bPrecision) << c.pszWhy;
+        EXPECT_EQ(header.wOrientation, c.wOrientation) << c.pszWhy;
+    }
 }
 
 TEST(HeaderReaderTest, TiffSizeAndDensity)

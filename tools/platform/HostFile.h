@@ -1,0 +1,147 @@
+// HostFile.h - the system calls of orvimgpdf beyond the library's: its own
+// reading of image files, lock probing, publishing by a rename that never
+// replaces, removing what it made, interrupt handlers, temporary folders,
+// and telling a full device from other write errors.
+//
+// HostFilePosix.cpp and HostFileWin.cpp implement it side by side; nothing
+// else in tools/ knows which system it is built for.  Every call that can
+// fail returns 1 or 0; where a caller needs to know why, the system's error
+// number (errno, or GetLastError on Windows) comes back in *pnError, to be
+// put in words by ClassifyHostError and DescribeHostError.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// A file opened by the host itself: a descriptor, or a Windows HANDLE.
+typedef intptr_t HOSTFILE;
+constexpr HOSTFILE HOSTFILE_NONE = -1;
+
+// What a path names.
+enum HOST_FILE_KIND : uint32_t {
+    HOST_KIND_MISSING,
+    HOST_KIND_REGULAR,
+    HOST_KIND_FOLDER,
+    HOST_KIND_FIFO,
+    HOST_KIND_CHAR_DEVICE,
+    HOST_KIND_BLOCK_DEVICE,
+    HOST_KIND_SOCKET,
+    HOST_KIND_OTHER,
+};
+
+// The errors the host's messages name on their own.
+enum HOST_ERROR_KIND : uint32_t {
+    HOST_ERROR_OTHER,
+    HOST_ERROR_EXISTS,
+    HOST_ERROR_NOT_FOUND,
+    HOST_ERROR_DEVICE_FULL, // ENOSPC; ERROR_DISK_FULL
+    HOST_ERROR_QUOTA,       // EDQUOT; ERROR_NOT_ENOUGH_QUOTA
+    HOST_ERROR_TOO_LARGE,   // EFBIG: beyond the process's file-size limit
+    HOST_ERROR_UNSUPPORTED, // the file system cannot do what was asked
+};
+
+HOST_ERROR_KIND ClassifyHostError(int nError);
+// The system's own words for the error.
+std::string DescribeHostError(int nError);
+
+// --- reading image files -----------------------------------------------
+
+// Opens pszPath for reading without waiting for anything (a FIFO without a
+// writer, a device) and accepts it only when it is a regular file.  1 with
+// *phFile and *pcbFile; 0 with *pKind saying what the path names and
+// *pnError the open's error (0 when the path was opened but is no regular
+// file).
+int HostOpenRegularFile(const char *pszPath, HOSTFILE *phFile, uint64_t *pcbFile, HOST_FILE_KIND *pKind,
+                        int *pnError);
+
+// Reads until cbWant bytes or the end of the file; the count in *pcbRead.
+int HostReadFile(HOSTFILE hFile, void *pBuffer, size_t cbWant, size_t *pcbRead, int *pnError);
+
+void HostCloseFile(HOSTFILE hFile);
+
+// --- the library's lock --------------------------------------------------
+
+enum HOST_LOCK : uint32_t {
+    HOST_LOCK_FREE,    // the library's exclusive open would succeed now
+    HOST_LOCK_HELD,    // another open file holds the lock
+    HOST_LOCK_UNKNOWN, // the file could not be opened to tell
+};
+
+// Takes the lock the library takes on an image (flock LOCK_EX|LOCK_NB; an
+// open with share mode 0 on Windows) and releases it at once.
+HOST_LOCK HostProbeLock(const char *pszPath);
+
+void HostSleep(uint32_t dwMilliseconds);
+
+// --- publishing and cleaning up ------------------------------------------
+
+// Moves pszFrom to pszTo in the same folder, never replacing a file that
+// exists under pszTo (then 0 with an error of kind HOST_ERROR_EXISTS).
+// Where the file system has no such rename, HostMoveByLink does it.
+int HostRenameNoReplace(const char *pszFrom, const char *pszTo, int *pnError);
+
+// The same by a hard link to pszTo, which fails when the name exists, then
+// removing pszFrom.  1 once pszTo is in place, even if pszFrom could not be
+// removed (then *pnError is that error, else 0).
+int HostMoveByLink(const char *pszFrom, const char *pszTo, int *pnError);
+
+// Remove a file, or an empty folder.  Safe to call from a signal handler.
+int HostRemoveFile(const char *pszPath);
+int HostRemoveFolder(const char *pszPath);
+
+// Creates a new folder readable by its owner only, named pszPrefix and six
+// characters that make it unique.
+int HostMakeUniqueFolder(const std::string &prefix, std::string *pPath, int *pnError);
+
+// Six characters from [0-9a-z] for a temporary name, different at each
+// call and in each process.  Not secret: every temporary file is created
+// with an open that fails when the name exists.
+std::string HostMakeUniqueText();
+
+// The folder for temporary files: TMPDIR, else /tmp; GetTempPath on Windows.
+// Without a trailing separator.
+std::string HostGetTempFolder();
+
+// --- interruptions -------------------------------------------------------
+
+// Installs, once, handlers for SIGINT, SIGTERM, SIGHUP and SIGPIPE that call
+// pfnCleanup, then end the process as the signal would (status 128+signal);
+// pfnCleanup must be async-signal-safe.  A write beyond the file-size
+// limit then fails with an error instead of ending the process.  On Windows
+// Ctrl-C, Ctrl-Break and the console's close are taken instead, and only
+// noted: the main flow acts on them through HostTakeInterrupt, since files
+// the library holds open cannot be removed there.
+void HostInstallInterruptHandlers(void (*pfnCleanup)());
+
+// The signal number of an interruption noted for the main flow, else 0.
+// Only Windows notes any: on POSIX systems the handler itself ends the
+// process.
+int HostTakeInterrupt();
+
+// Delays interruptions between these two calls, so that a file and its
+// place on the cleanup list come into being together.
+void HostHoldInterrupts();
+void HostReleaseInterrupts();
+
+// --- telling a full device from other errors -----------------------------
+
+// Bytes the caller may still write on the device holding pszFolder.
+int HostGetFreeSpace(const char *pszFolder, uint64_t *pcbFree);
+
+// Creates pszPath (which must not exist), writes cb bytes to it and removes
+// it: 1 when all that worked, else 0 with the first error.
+int HostProbeWrite(const char *pszPath, uint32_t cb, int *pnError);
+
+// 1 with the largest size the process may give a file, when it is limited.
+int HostGetFileSizeLimit(uint64_t *pcbLimit);
+
+// --- the console ---------------------------------------------------------
+
+// nStream 1: standard output, 2: standard error.
+bool HostIsTerminal(int nStream);
+
+// Standard output takes bytes as they are (no CR added on Windows).
+void HostSetBinaryOutput();
+// Writes every byte to standard output.
+int HostWriteStandardOutput(const void *pData, size_t cb, int *pnError);
