@@ -29,7 +29,7 @@ constexpr int MAX_NAME_TRIES = 20;
 // without filling one that is not.
 constexpr uint32_t MAX_PROBE_BYTES = 64 * 1024;
 
-constexpr size_t COPY_BLOCK = 256 * 1024;
+constexpr size_t COPY_BLOCK = size_t{256} * 1024;
 
 // Anything under that name, a dangling symbolic link included.
 bool PathExists(const std::string &path)
@@ -152,7 +152,7 @@ int CopyToStandardOutput(const OUTPUT &output, std::string *pProblem)
     int bCopied = 1;
     for (;;) {
         size_t cbRead = 0;
-        if (!HostReadFile(hFile, &block[0], block.size(), &cbRead, &nError)) {
+        if (!HostReadFile(hFile, block.data(), block.size(), &cbRead, &nError)) {
             *pProblem = output.tempPath + ": cannot be read back: " + DescribeHostError(nError);
             bCopied = 0;
             break;

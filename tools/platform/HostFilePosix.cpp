@@ -89,7 +89,10 @@ void OnInterrupt(int nSignal)
     sigemptyset(&set);
     sigaddset(&set, nSignal);
     sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    raise(nSignal);
+    (void)raise(nSignal);
+    // Reached only if the signal could not end the process after all (its
+    // default action taken away by the system); the status is the same.
+    // cppcheck-suppress unreachableCode
     _exit(128 + nSignal);
 }
 
@@ -293,7 +296,7 @@ void HostInstallInterruptHandlers(void (*pfnCleanup)())
     }
     // Beyond the file-size limit a write then fails with EFBIG, which the
     // library reports, instead of the signal ending the process.
-    std::signal(SIGXFSZ, SIG_IGN);
+    (void)std::signal(SIGXFSZ, SIG_IGN);
 }
 
 int HostTakeInterrupt()
