@@ -16,9 +16,14 @@ shift 4
 
 out=$(mktemp) || exit 125
 err=$(mktemp) || exit 125
-trap 'rm -f "$out" "$err"' EXIT
+# Wine keeps files of its own in TMPDIR, which a test may give the command
+# to see what it leaves there: Wine gets a folder of its own instead.  (The
+# program's temporary folder is the Windows one, GetTempPath, which Wine
+# takes from the prefix, not from TMPDIR.)
+wine_tmp=$(mktemp -d) || exit 125
+trap 'rm -rf "$out" "$err" "$wine_tmp"' EXIT
 status=0
-sh "$wine_sh" "$prefix" "$arch" run "$exe" "$@" >"$out" 2>"$err" || status=$?
+TMPDIR=$wine_tmp sh "$wine_sh" "$prefix" "$arch" run "$exe" "$@" >"$out" 2>"$err" || status=$?
 if [ "$(head -c 5 "$out")" = "%PDF-" ]; then
     cat "$out"
 else
