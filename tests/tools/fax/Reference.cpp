@@ -169,11 +169,18 @@ BILEVEL Inverted(const BILEVEL &image)
 void WriteWithLibtiff(const std::string &path, const std::vector<BILEVEL> &pages,
                       const TIFF_OPTIONS &options)
 {
+    WritePagesWithLibtiff(path, pages, std::vector<TIFF_OPTIONS>(pages.size(), options));
+}
+
+void WritePagesWithLibtiff(const std::string &path, const std::vector<BILEVEL> &pages,
+                           const std::vector<TIFF_OPTIONS> &allOptions)
+{
     (void)g_bQuiet;
-    TIFF_PTR tiff(TIFFOpen(path.c_str(), options.bBigEndian ? "wb" : "wl"));
+    TIFF_PTR tiff(TIFFOpen(path.c_str(), allOptions.at(0).bBigEndian ? "wb" : "wl"));
     ASSERT_TRUE(tiff) << path;
     TIFF *pTiff = tiff.get();
     for (const BILEVEL &page : pages) {
+        const TIFF_OPTIONS &options = allOptions.at(static_cast<size_t>(&page - pages.data()));
         TIFFSetField(pTiff, TIFFTAG_IMAGEWIDTH, page.dwWidth);
         TIFFSetField(pTiff, TIFFTAG_IMAGELENGTH, page.dwHeight);
         TIFFSetField(pTiff, TIFFTAG_BITSPERSAMPLE, options.wBitsPerSample);

@@ -66,6 +66,10 @@ struct TIFF_OPTIONS {
 void WriteWithLibtiff(const std::string &path, const std::vector<BILEVEL> &pages,
                       const TIFF_OPTIONS &options);
 
+// The same, each page with options of its own.
+void WritePagesWithLibtiff(const std::string &path, const std::vector<BILEVEL> &pages,
+                           const std::vector<TIFF_OPTIONS> &options);
+
 // A page of a file as libtiff decodes it: stored values.  Fails the test
 // when libtiff cannot read it.
 BILEVEL DecodeWithLibtiff(const std::string &path, int iPage);
