@@ -6,7 +6,7 @@
 // read where the value field says, each checked to lie inside the file.
 //
 // Local functions: GetTypeSize, ReadDirectory, LocateValues, ReadNumber,
-// ReadResolution, ReadValue, StartsWithEol, DescribeCompression,
+// ReadResolution, ReadValue, StartsWithEol, EndsWithEol, DescribeCompression,
 // DescribeNotBilevel, ReadPageTags, ClassifyStrips, RefuseDamaged.
 #include "tools/TiffFile.h"
 
@@ -263,6 +263,33 @@ bool StartsWithEol(TIFF_FILE *pFile, uint64_t ibStrip, uint64_t cbStrip, bool bM
     return false;
 }
 
+// The strip's last 1 bit ends an EOL: the strip ends with an RTC, or with
+// an EOL after its last row, which joined to the next strip would make an
+// empty row.  Valid rows never hold eleven 0 bits in a row, so the 0 bits
+// before that last 1 tell.  A tail of 0 bits alone tells nothing and counts
+// as an EOL.
+bool EndsWithEol(TIFF_FILE *pFile, uint64_t ibStrip, uint64_t cbStrip, bool bMsbFirst)
+{
+    std::array<uint8_t, 16> abTail{};
+    size_t cbTail = static_cast<size_t>(std::min<uint64_t>(cbStrip, abTail.size()));
+    if (!ReadSourceAt(pFile->pSource, ibStrip + cbStrip - cbTail, abTail.data(), cbTail))
+        return true;
+    bool bOne = false;
+    uint32_t cZeros = 0;
+    for (size_t i = cbTail; i-- > 0;)
+        for (uint32_t b = 0; b < 8; b++) { // from the last bit backwards
+            uint32_t dwBit = bMsbFirst ? (abTail[i] >> b) & 1u : (abTail[i] >> (7 - b)) & 1u;
+            if (!bOne) {
+                bOne = dwBit == 1;
+                continue;
+            }
+            if (dwBit == 1)
+                return cZeros >= 11;
+            cZeros++;
+        }
+    return !bOne || cZeros >= 11;
+}
+
 const char *DescribeCompression(uint32_t dwCompression)
 {
     switch (dwCompression) {
@@ -427,7 +454,9 @@ int ClassifyStrips(TIFF_FILE *pFile, const DIRECTORY &directory, TIFF_PAGE *pPag
             return 0;
         }
         pPage->cbStripData += cbStrip;
-        if (bJoin && !StartsWithEol(pFile, ibStrip, cbStrip, pPage->dwFillOrder != 2))
+        bool bMsbFirst = pPage->dwFillOrder != 2;
+        if (bJoin && (!StartsWithEol(pFile, ibStrip, cbStrip, bMsbFirst) ||
+                      (i + 1 < pPage->cStrips && EndsWithEol(pFile, ibStrip, cbStrip, bMsbFirst))))
             bJoin = false;
     }
 

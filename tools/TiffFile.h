@@ -14,7 +14,9 @@
 //  - TIFF_PAGE_JOIN: Group 3 one-dimensional data, white is 0, every strip
 //    starting with an EOL.  Such rows each start with an EOL, so the padding
 //    at the end of a strip reads as fill bits before the next strip's EOL,
-//    and the strips' bytes in order make one strip of the same image;
+//    and the strips' bytes in order make one strip of the same image.  A
+//    strip other than the last must not end with an EOL (an RTC, or an EOL
+//    after its last row), which would put an empty row between the rows;
 //  - TIFF_PAGE_REENCODE: any other black-and-white page in strips (Group 3
 //    two-dimensional, Group 4, modified Huffman RLE, PackBits, uncompressed,
 //    PhotometricInterpretation 1, a Group 3 strip without its EOL): decoded

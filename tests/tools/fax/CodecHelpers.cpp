@@ -92,8 +92,11 @@ std::string EncodeWithCodec(const BILEVEL &image, bool bFillBits)
     return std::string(encoder.abOut.begin(), encoder.abOut.end());
 }
 
-void WriteRawFax(const std::string &path, uint32_t dwWidth, uint32_t dwHeight,
-                 const std::string &strip, uint32_t dwT4Options, uint16_t wCompression)
+namespace {
+
+void WriteRaw(const std::string &path, uint32_t dwWidth, uint32_t dwHeight,
+              const std::vector<std::string> &strips, uint32_t dwRowsPerStrip, uint32_t dwT4Options,
+              uint16_t wCompression, uint16_t wFillOrder)
 {
     TIFF *pTiff = TIFFOpen(path.c_str(), "wl");
     ASSERT_NE(pTiff, nullptr) << path;
@@ -103,11 +106,30 @@ void WriteRawFax(const std::string &path, uint32_t dwWidth, uint32_t dwHeight,
     TIFFSetField(pTiff, TIFFTAG_SAMPLESPERPIXEL, 1);
     TIFFSetField(pTiff, TIFFTAG_COMPRESSION, wCompression);
     TIFFSetField(pTiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-    TIFFSetField(pTiff, TIFFTAG_ROWSPERSTRIP, dwHeight);
+    TIFFSetField(pTiff, TIFFTAG_FILLORDER, wFillOrder);
+    TIFFSetField(pTiff, TIFFTAG_ROWSPERSTRIP, dwRowsPerStrip);
     if (wCompression == COMPRESSION_CCITTFAX3)
         TIFFSetField(pTiff, TIFFTAG_GROUP3OPTIONS, dwT4Options);
-    std::string data = strip;
-    EXPECT_EQ(TIFFWriteRawStrip(pTiff, 0, data.data(), static_cast<tmsize_t>(data.size())),
-              static_cast<tmsize_t>(data.size()));
+    for (size_t i = 0; i < strips.size(); i++) {
+        std::string data = strips[i];
+        EXPECT_EQ(TIFFWriteRawStrip(pTiff, static_cast<uint32_t>(i), data.data(),
+                                    static_cast<tmsize_t>(data.size())),
+                  static_cast<tmsize_t>(data.size()));
+    }
     TIFFClose(pTiff);
+}
+
+} // namespace
+
+void WriteRawFax(const std::string &path, uint32_t dwWidth, uint32_t dwHeight,
+                 const std::string &strip, uint32_t dwT4Options, uint16_t wCompression)
+{
+    WriteRaw(path, dwWidth, dwHeight, {strip}, dwHeight, dwT4Options, wCompression, 1);
+}
+
+void WriteRawFaxStrips(const std::string &path, uint32_t dwWidth, uint32_t dwHeight,
+                       const std::vector<std::string> &strips, uint32_t dwRowsPerStrip,
+                       uint32_t dwT4Options, uint16_t wFillOrder)
+{
+    WriteRaw(path, dwWidth, dwHeight, strips, dwRowsPerStrip, dwT4Options, 3, wFillOrder);
 }

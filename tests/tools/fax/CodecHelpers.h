@@ -31,3 +31,8 @@ std::string EncodeWithCodec(const BILEVEL &image, bool bFillBits);
 // strip call.
 void WriteRawFax(const std::string &path, uint32_t dwWidth, uint32_t dwHeight,
                  const std::string &strip, uint32_t dwT4Options, uint16_t wCompression = 3);
+
+// The same with several strips of dwRowsPerStrip rows.
+void WriteRawFaxStrips(const std::string &path, uint32_t dwWidth, uint32_t dwHeight,
+                       const std::vector<std::string> &strips, uint32_t dwRowsPerStrip,
+                       uint32_t dwT4Options, uint16_t wFillOrder = 1);
