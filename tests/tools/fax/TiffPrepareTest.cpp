@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include "CodecHelpers.h"
-#include "DocumentChecks.h"
 #include "Reference.h"
 #include "TestSupport.h"
 #include "tools/TiffPrepare.h"
