@@ -157,10 +157,27 @@ constexpr std::array<FAX_ENTRY, (1u << FAX_BLACK_BITS)> FAX_BLACK_TABLE =
 // The mode table is indexed by the next 7 bits, the longest mode code.
 constexpr uint32_t FAX_MODE_BITS = 7;
 
+// A vertical mode's entry holds how far a1 lies right of b1 (left when
+// negative), so the decoder needs no case for each.
 struct FAX_MODE_ENTRY {
     FAX_MODE mode;
     uint8_t cBits;
+    bool bVertical;
+    int8_t nDelta;
 };
+
+constexpr int8_t GetVerticalDelta(FAX_MODE mode)
+{
+    switch (mode) {
+    case FAX_MODE_VR1: return 1;
+    case FAX_MODE_VR2: return 2;
+    case FAX_MODE_VR3: return 3;
+    case FAX_MODE_VL1: return -1;
+    case FAX_MODE_VL2: return -2;
+    case FAX_MODE_VL3: return -3;
+    default: return 0;
+    }
+}
 
 constexpr std::array<FAX_MODE_ENTRY, (1u << FAX_MODE_BITS)> BuildModeTable()
 {
@@ -168,10 +185,11 @@ constexpr std::array<FAX_MODE_ENTRY, (1u << FAX_MODE_BITS)> BuildModeTable()
     for (const FAX_MODE_CODE &row : FAX_MODE_CODES) {
         uint32_t cFree = FAX_MODE_BITS - row.code.cBits;
         uint32_t iFirst = static_cast<uint32_t>(row.code.wCode) << cFree;
+        bool bVertical = row.mode >= FAX_MODE_V0 && row.mode <= FAX_MODE_VL3;
         for (uint32_t i = 0; i < (1u << cFree); i++)
-            table[iFirst + i] = FAX_MODE_ENTRY{row.mode, row.code.cBits};
+            table[iFirst + i] = FAX_MODE_ENTRY{row.mode, row.code.cBits, bVertical, GetVerticalDelta(row.mode)};
     }
-    table[0] = FAX_MODE_ENTRY{FAX_MODE_ZEROS, 0};
+    table[0] = FAX_MODE_ENTRY{FAX_MODE_ZEROS, 0, false, 0};
     return table;
 }
 

@@ -114,7 +114,7 @@ inline uint32_t PeekBits(const FAX_DECODER *p, uint32_t cBits)
     return static_cast<uint32_t>(p->qwBits >> (64 - cBits));
 }
 
-inline void SkipBits(FAX_DECODER *p, uint32_t cBits)
+inline void SkipBits(FAX_DECODER *p, size_t cBits)
 {
     if (cBits < p->cBits) {
         p->qwBits <<= cBits;
@@ -161,14 +161,16 @@ inline int NextByte(FAX_DECODER *p, uint8_t *pb)
 
 // --- rows of runs --------------------------------------------------------
 
-// Appends a change at dwPos.  A change at the position of the one before
-// cancels it: a run of 0 pixels inside a row changes nothing.
-inline void PushChange(std::vector<uint32_t> *pChanges, uint32_t dwPos)
+// Appends a change at dwPos (below the width: a row has room for them
+// all).  A change at the position of the one before cancels it: a run of 0
+// pixels inside a row changes nothing.
+inline void PushChange(FAX_DECODER *p, uint32_t dwPos)
 {
-    if (!pChanges->empty() && pChanges->back() == dwPos)
-        pChanges->pop_back();
+    uint32_t *pdwChanges = p->adwChanges.data();
+    if (p->cChanges > 0 && pdwChanges[p->cChanges - 1] == dwPos)
+        p->cChanges--;
     else
-        pChanges->push_back(dwPos);
+        pdwChanges[p->cChanges++] = dwPos;
 }
 
 enum RUN_STATUS : uint32_t {
@@ -220,8 +222,7 @@ int FailRun(FAX_DECODER *p, RUN_STATUS status)
 // A modified Huffman row: white and black runs in turn up to the width.
 int DecodeRow1D(FAX_DECODER *p)
 {
-    std::vector<uint32_t> &changes = p->adwChanges;
-    changes.clear();
+    p->cChanges = 0;
     const uint32_t dwWidth = p->strip.dwWidth;
     uint32_t dwPos = 0;
     uint32_t colour = FAX_WHITE;
@@ -235,7 +236,7 @@ int DecodeRow1D(FAX_DECODER *p)
         dwPos += dwRun;
         if (dwPos == dwWidth)
             return 1;
-        PushChange(&changes, dwPos);
+        PushChange(p, dwPos);
         colour ^= 1u;
     }
 }
@@ -243,35 +244,50 @@ int DecodeRow1D(FAX_DECODER *p)
 // A row coded against the reference row: each mode code places the next
 // change a1 relative to b1, the reference row's first change right of a0
 // whose colour is a0's opposite, and b2, the change after b1.
+//
+// Changes to black stand at even places of a list, so b1's place j has the
+// parity of a0's colour, and each mode moves it by rule instead of by a
+// search: a pass moves it two on; after a vertical code to the right of b1
+// it moves to the next place of the other parity right of a1; after one to
+// the left it moves back one when that change still lies right of a1 (the
+// one before that is not right of the old a0); after a horizontal code it
+// moves on in steps of two past a2.
 int DecodeRow2D(FAX_DECODER *p)
 {
-    std::vector<uint32_t> &changes = p->adwChanges;
-    changes.clear();
+    p->cChanges = 0;
     const uint32_t *pdwRef = p->adwReference.data();
     const int64_t nWidth = p->strip.dwWidth;
     int64_t a0 = -1; // before the first pixel
     uint32_t colour = FAX_WHITE;
     size_t j = 0;
     while (a0 < nWidth) {
-        // b1 moves right as a0 does, but a vertical code to the left can
-        // put a0 before the b1 of the step before.
-        while (j > 0 && pdwRef[j - 1] > a0)
-            j--;
-        while (pdwRef[j] <= a0)
-            j++;
-        if ((j & 1) != colour) // changes to black stand at even places
-            j++;
-        const int64_t b1 = pdwRef[j];
-        const int64_t b2 = pdwRef[j + 1];
-
         if (p->cBits < 32)
             FillBits(p);
         const FAX_MODE_ENTRY &mode = FAX_MODE_TABLE[PeekBits(p, FAX_MODE_BITS)];
-        int64_t a1 = 0;
+        const int64_t b1 = pdwRef[j];
+        if (mode.bVertical) {
+            const int64_t a1 = b1 + mode.nDelta;
+            if (a1 <= a0 || a1 > nWidth)
+                return FailInRow(p, "points to a change outside the row");
+            SkipBits(p, mode.cBits);
+            a0 = a1;
+            colour ^= 1u;
+            if (a1 == nWidth)
+                break;
+            p->adwChanges[p->cChanges++] = static_cast<uint32_t>(a1); // right of every change so far
+            if (mode.nDelta < 0 && j > 0 && pdwRef[j - 1] > a1) {
+                j--;
+            } else {
+                for (j++; pdwRef[j] <= a1; j += 2) {
+                }
+            }
+            continue;
+        }
         switch (mode.mode) {
         case FAX_MODE_PASS:
             SkipBits(p, mode.cBits);
-            a0 = b2;
+            a0 = pdwRef[j + 1];
+            j += 2;
             continue;
         case FAX_MODE_HORIZONTAL: {
             SkipBits(p, mode.cBits);
@@ -282,7 +298,7 @@ int DecodeRow2D(FAX_DECODER *p)
                 return FailRun(p, status);
             if (dwRun1 > nWidth - nStart)
                 return FailInRow(p, "is longer than the page is wide");
-            a1 = nStart + dwRun1;
+            int64_t a1 = nStart + dwRun1;
             status = DecodeRun(p, colour ^ 1u, static_cast<uint32_t>(nWidth - a1), &dwRun2);
             if (status != RUN_DONE)
                 return FailRun(p, status);
@@ -290,33 +306,14 @@ int DecodeRow2D(FAX_DECODER *p)
                 return FailInRow(p, "is longer than the page is wide");
             int64_t a2 = a1 + dwRun2;
             if (a1 < nWidth)
-                PushChange(&changes, static_cast<uint32_t>(a1));
+                PushChange(p, static_cast<uint32_t>(a1));
             if (a2 < nWidth)
-                PushChange(&changes, static_cast<uint32_t>(a2));
+                PushChange(p, static_cast<uint32_t>(a2));
             a0 = a2;
+            while (a0 < nWidth && pdwRef[j] <= a0)
+                j += 2;
             continue;
         }
-        case FAX_MODE_V0:
-            a1 = b1;
-            break;
-        case FAX_MODE_VR1:
-            a1 = b1 + 1;
-            break;
-        case FAX_MODE_VR2:
-            a1 = b1 + 2;
-            break;
-        case FAX_MODE_VR3:
-            a1 = b1 + 3;
-            break;
-        case FAX_MODE_VL1:
-            a1 = b1 - 1;
-            break;
-        case FAX_MODE_VL2:
-            a1 = b1 - 2;
-            break;
-        case FAX_MODE_VL3:
-            a1 = b1 - 3;
-            break;
         case FAX_MODE_EXTENSION:
             return FailInRow(p, "switches to uncompressed mode, which is not supported");
         case FAX_MODE_ZEROS:
@@ -326,18 +323,9 @@ int DecodeRow2D(FAX_DECODER *p)
                 return Fail(p, "the image data ends before row " +
                                    std::to_string(uint64_t{p->strip.dwFirstRow} + p->iRow + 1));
             return FailInRow(p, "is shorter than the page is wide");
-        case FAX_MODE_INVALID:
         default:
             return FailInRow(p, "holds a bit pattern that is no fax code");
         }
-        // A vertical code: a1 must lie right of a0 and inside the row.
-        if (a1 <= a0 || a1 > nWidth)
-            return FailInRow(p, "points to a change outside the row");
-        SkipBits(p, mode.cBits);
-        if (a1 < nWidth)
-            PushChange(&changes, static_cast<uint32_t>(a1));
-        a0 = a1;
-        colour ^= 1u;
     }
     return 1;
 }
@@ -409,10 +397,11 @@ int FinishRow(FAX_DECODER *p, FAX_ROW *pRow)
 {
     if (p->cbitPast > 0)
         return FailDataEnds(p);
-    std::vector<uint32_t> &changes = p->adwChanges;
-    SetFaxRowFromChanges(changes.data(), changes.size(), p->strip.dwWidth, pRow);
-    changes.insert(changes.end(), SENTINELS, p->strip.dwWidth);
-    p->adwReference.swap(changes);
+    uint32_t *pdwChanges = p->adwChanges.data();
+    SetFaxRowFromChanges(pdwChanges, p->cChanges, p->strip.dwWidth, pRow);
+    for (size_t i = 0; i < SENTINELS; i++)
+        pdwChanges[p->cChanges + i] = p->strip.dwWidth;
+    p->adwReference.swap(p->adwChanges);
     return 1;
 }
 
@@ -445,10 +434,11 @@ int StartFaxStrip(FAX_DECODER *pDecoder, BYTE_SOURCE *pSource, uint64_t ibStrip,
     case FAX_CODING_T4_2D:
     case FAX_CODING_T6:
     case FAX_CODING_MH:
-        // The reference row of a strip's first row is all white.
-        p->adwReference.assign(SENTINELS, strip.dwWidth);
-        p->adwChanges.reserve(strip.dwWidth + 1 + SENTINELS);
-        p->adwReference.reserve(strip.dwWidth + 1 + SENTINELS);
+        // A row has fewer changes than pixels.  The reference row of a
+        // strip's first row is all white.
+        p->adwChanges.assign(strip.dwWidth + SENTINELS, strip.dwWidth);
+        p->adwReference.assign(strip.dwWidth + SENTINELS, strip.dwWidth);
+        p->cChanges = 0;
         return 1;
     case FAX_CODING_PACKBITS:
     case FAX_CODING_NONE:

@@ -79,13 +79,15 @@ struct FAX_DECODER {
     size_t iInput;
     size_t cbInput;
     uint64_t qwBits;
-    uint32_t cBits;    // valid bits in qwBits
+    size_t cBits;      // valid bits in qwBits (not a uint32_t: the row's
+                       // changes are, and writes to them would seem to alter it)
     uint64_t cbitPast; // bits taken beyond the end of the strip (read as 0)
 
-    // Changing elements of the row above and of this row, each list ended by
-    // the width three times over.
+    // Changing elements of the row above, ended by the width three times
+    // over, and of this row (cChanges of them); room for a row's worth each.
     std::vector<uint32_t> adwReference;
     std::vector<uint32_t> adwChanges;
+    size_t cChanges;
 
     // PackBits and uncompressed data: the row's packed pixels, and the
     // PackBits run under way.

@@ -79,14 +79,14 @@ void GetFaxRowBits(const FAX_ROW &row, uint8_t *pbBits)
 void SetFaxRowFromChanges(const uint32_t *pdwChanges, size_t cChanges, uint32_t dwWidth,
                           FAX_ROW *pRow)
 {
-    std::vector<uint32_t> &runs = pRow->adwRuns;
-    runs.resize(cChanges + 1);
+    pRow->adwRuns.resize(cChanges + 1);
+    uint32_t *pdwRuns = pRow->adwRuns.data();
     uint32_t dwLast = 0;
     for (size_t i = 0; i < cChanges; i++) {
-        runs[i] = pdwChanges[i] - dwLast;
+        pdwRuns[i] = pdwChanges[i] - dwLast;
         dwLast = pdwChanges[i];
     }
-    runs[cChanges] = dwWidth - dwLast;
+    pdwRuns[cChanges] = dwWidth - dwLast;
 }
 
 uint64_t GetFaxRowWidth(const FAX_ROW &row)
