@@ -15,6 +15,7 @@
 
 #include "tools/Bytes.h"
 #include "tools/ImageHeader.h"
+#include "tools/fax/FaxEol.h"
 
 namespace {
 
@@ -243,51 +244,23 @@ int ReadValue(TIFF_FILE *pFile, TIFF_WINDOW *pWindow, const TIFF_VALUES &values,
     return 1;
 }
 
-// The strip's first bits are eleven 0 bits or more and a 1: an EOL, with or
-// without fill bits before it.
+// Whether the strip starts with an EOL, and whether it ends with one, from
+// its first and last bytes.
 bool StartsWithEol(TIFF_FILE *pFile, uint64_t ibStrip, uint64_t cbStrip, bool bMsbFirst)
 {
-    std::array<uint8_t, 16> abStart{};
+    std::array<uint8_t, FAX_EOL_PROBE> abStart{};
     size_t cbRead = 0;
-    if (!ReadSourceSome(pFile->pSource, ibStrip, abStart.data(),
-                        static_cast<size_t>(std::min<uint64_t>(cbStrip, abStart.size())), &cbRead))
-        return false;
-    uint32_t cZeros = 0;
-    for (size_t i = 0; i < cbRead; i++)
-        for (uint32_t b = 0; b < 8; b++) {
-            uint32_t dwBit = bMsbFirst ? (abStart[i] >> (7 - b)) & 1u : (abStart[i] >> b) & 1u;
-            if (dwBit == 1)
-                return cZeros >= 11;
-            cZeros++;
-        }
-    return false;
+    return ReadSourceSome(pFile->pSource, ibStrip, abStart.data(),
+                          static_cast<size_t>(std::min<uint64_t>(cbStrip, abStart.size())), &cbRead) &&
+           StartsWithFaxEol(abStart.data(), cbRead, bMsbFirst);
 }
 
-// The strip's last 1 bit ends an EOL: the strip ends with an RTC, or with
-// an EOL after its last row, which joined to the next strip would make an
-// empty row.  Valid rows never hold eleven 0 bits in a row, so the 0 bits
-// before that last 1 tell.  A tail of 0 bits alone tells nothing and counts
-// as an EOL.
 bool EndsWithEol(TIFF_FILE *pFile, uint64_t ibStrip, uint64_t cbStrip, bool bMsbFirst)
 {
-    std::array<uint8_t, 16> abTail{};
+    std::array<uint8_t, FAX_EOL_PROBE> abTail{};
     size_t cbTail = static_cast<size_t>(std::min<uint64_t>(cbStrip, abTail.size()));
-    if (!ReadSourceAt(pFile->pSource, ibStrip + cbStrip - cbTail, abTail.data(), cbTail))
-        return true;
-    bool bOne = false;
-    uint32_t cZeros = 0;
-    for (size_t i = cbTail; i-- > 0;)
-        for (uint32_t b = 0; b < 8; b++) { // from the last bit backwards
-            uint32_t dwBit = bMsbFirst ? (abTail[i] >> b) & 1u : (abTail[i] >> (7 - b)) & 1u;
-            if (!bOne) {
-                bOne = dwBit == 1;
-                continue;
-            }
-            if (dwBit == 1)
-                return cZeros >= 11;
-            cZeros++;
-        }
-    return !bOne || cZeros >= 11;
+    return !ReadSourceAt(pFile->pSource, ibStrip + cbStrip - cbTail, abTail.data(), cbTail) ||
+           EndsWithFaxEol(abTail.data(), cbTail, bMsbFirst);
 }
 
 const char *DescribeCompression(uint32_t dwCompression)

@@ -27,7 +27,15 @@
 // bTryAsIs marks the one page of a single-page file that the library may
 // take unchanged (little-endian, one strip of Group 3 one-dimensional data,
 // white is 0): the library's own rules decide, so the host tries the file
-// first and prepares the page (TiffPrepare.h) only when it is refused.
+// first and prepares the page (TiffPrepare.h) only when it is refused.  On
+// Windows the library opens an image for itself alone: the file's
+// BYTE_SOURCE must be closed before the library is given the file.
+//
+// Typical use:
+//     BYTE_SOURCE source;  TIFF_FILE file;  TIFF_PAGE page;
+//     OpenFileSource(path, &source, &problem) && OpenTiffFile(&source, &file, &problem);
+//     while (ReadTiffPage(&file, &page))
+//         ... page.method, page.reason; PrepareTiffPage(&file, page, ...)
 #pragma once
 
 #include <cstdint>

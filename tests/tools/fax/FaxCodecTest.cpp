@@ -13,6 +13,7 @@
 #include "TestSupport.h"
 #include "tools/fax/FaxDecode.h"
 #include "tools/fax/FaxEncode.h"
+#include "tools/fax/FaxEol.h"
 
 namespace {
 
@@ -280,6 +281,44 @@ TEST_F(CodecTest, FillEolsAndZeroRuns)
     ASSERT_TRUE(DecodeBytes(data, FAX_STRIP{FAX_CODING_T4_1D, 16, 2, 0, true}, &rows, &reason)) << reason;
     EXPECT_EQ(rows[0].adwRuns, (std::vector<uint32_t>{4, 4, 8}));
     EXPECT_EQ(rows[1].adwRuns, (std::vector<uint32_t>{0, 4, 8, 4}));
+}
+
+// An EOL at the start or the end of a strip, in either bit order: the
+// conditions for joining strips unchanged.
+TEST_F(CodecTest, EolAtEitherEnd)
+{
+    auto reversed = [](std::string bytes) {
+        for (char &ch : bytes) {
+            uint8_t b = static_cast<uint8_t>(ch), r = 0;
+            for (int i = 0; i < 8; i++)
+                r = static_cast<uint8_t>(r | ((b >> i) & 1) << (7 - i));
+            ch = static_cast<char>(r);
+        }
+        return bytes;
+    };
+    BILEVEL image = MakeImage(PATTERN_TEXT, 300, 4);
+    struct EOL_CASE {
+        std::string bytes;
+        bool bStarts, bEnds;
+    };
+    const EOL_CASE CASES[] = {
+        {EncodeWithCodec(image, false), true, false},
+        {EncodeWithCodec(image, true), true, false},
+        {EncodeWithCodec(image, true) + Bits("0000" + EOL), true, true},
+        {EncodeWithCodec(image, false) + Bits(EOL + EOL + EOL + EOL + EOL + EOL), true, true},
+        {CodeRowsWithoutEol(image, false), false, false},
+        {Bits("0000000000" "1" + W8), false, false}, // ten 0 bits are no EOL
+        {std::string(4, '\0'), false, true},        // nothing but 0 bits
+        {"", false, true},
+    };
+    for (const EOL_CASE &c : CASES)
+        for (bool bMsbFirst : {true, false}) {
+            std::string bytes = bMsbFirst ? c.bytes : reversed(c.bytes);
+            const uint8_t *pb = reinterpret_cast<const uint8_t *>(bytes.data());
+            size_t cbTail = std::min(bytes.size(), FAX_EOL_PROBE);
+            EXPECT_EQ(StartsWithFaxEol(pb, bytes.size(), bMsbFirst), c.bStarts) << &c - CASES << " " << bMsbFirst;
+            EXPECT_EQ(EndsWithFaxEol(pb + bytes.size() - cbTail, cbTail, bMsbFirst), c.bEnds) << &c - CASES << " " << bMsbFirst;
+        }
 }
 
 } // namespace
