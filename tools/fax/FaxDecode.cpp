@@ -7,9 +7,9 @@
 // the tables of FaxCodes.h, indexed with the next 12 or 13 bits (7 for a
 // mode), from a 64-bit window on the data kept at least 32 bits full.
 //
-// Local functions: CountLeadingZeros64, Fail, FailInRow, FetchInput,
-// FillBits, PeekBits, SkipBits, DataEnded, SkipZeros, NextByte,
-// PushChange, DecodeRun, DecodeRow1D, DecodeRow2D, ReadRowStart,
+// Local functions: CountLeadingZeros64, Fail, FailDataEnds, FailInRow,
+// FetchInput, FillBits, PeekBits, SkipBits, DataEnded, SkipZeros, NextByte,
+// PushChange, DecodeRunOf, DecodeRun, FailRun, DecodeRow1D, DecodeRow2D, ReadRowStart,
 // DecodePackedRow, FinishRow.
 #include "tools/fax/FaxDecode.h"
 
@@ -54,9 +54,15 @@ int Fail(FAX_DECODER *p, const std::string &what)
     return 0;
 }
 
-// A fault in the row being decoded, named by its number on the page.
-int FailDataEnds(FAX_DECODER *p);
+// The strip ends before the row being decoded does.  Rows are named by
+// their number on the page, from 1.
+int FailDataEnds(FAX_DECODER *p)
+{
+    uint64_t qwRow = uint64_t{p->strip.dwFirstRow} + p->iRow + 1;
+    return Fail(p, "the image data ends inside row " + std::to_string(qwRow));
+}
 
+// A fault in the row being decoded.
 int FailInRow(FAX_DECODER *p, const char *pszWhat)
 {
     // Bits past the end read as 0 and can look like codes; then the data
@@ -65,12 +71,6 @@ int FailInRow(FAX_DECODER *p, const char *pszWhat)
         return FailDataEnds(p);
     uint64_t qwRow = uint64_t{p->strip.dwFirstRow} + p->iRow + 1;
     return Fail(p, "the image data is damaged: row " + std::to_string(qwRow) + " " + pszWhat);
-}
-
-int FailDataEnds(FAX_DECODER *p)
-{
-    uint64_t qwRow = uint64_t{p->strip.dwFirstRow} + p->iRow + 1;
-    return Fail(p, "the image data ends inside row " + std::to_string(qwRow));
 }
 
 // --- input -------------------------------------------------------------
@@ -181,35 +181,36 @@ enum RUN_STATUS : uint32_t {
 
 // One run of the colour: its make-up codes and its terminating code.  Stops
 // as soon as the run exceeds dwMax, so a stream of make-up codes cannot
-// overflow it.
-inline RUN_STATUS DecodeRun(FAX_DECODER *p, uint32_t colour, uint32_t dwMax, uint32_t *pdwRun)
+// overflow it.  One copy a colour, each with its own table.
+template <uint32_t COLOUR>
+inline RUN_STATUS DecodeRunOf(FAX_DECODER *p, uint32_t dwMax, uint32_t *pdwRun)
 {
     uint32_t dwRun = 0;
     for (;;) {
         if (p->cBits < 32)
             FillBits(p);
-        const FAX_ENTRY &entry = colour == FAX_WHITE ? FAX_WHITE_TABLE[PeekBits(p, FAX_WHITE_BITS)]
+        const FAX_ENTRY &entry = COLOUR == FAX_WHITE ? FAX_WHITE_TABLE[PeekBits(p, FAX_WHITE_BITS)]
                                                      : FAX_BLACK_TABLE[PeekBits(p, FAX_BLACK_BITS)];
-        switch (entry.kind) {
-        case FAX_ENTRY_TERMINATING:
+        if (entry.kind == FAX_ENTRY_TERMINATING) {
             SkipBits(p, entry.cBits);
             *pdwRun = dwRun + entry.wRun;
             return RUN_DONE;
-        case FAX_ENTRY_MAKEUP:
-            SkipBits(p, entry.cBits);
-            dwRun += entry.wRun;
-            if (dwRun > dwMax) {
-                *pdwRun = dwRun;
-                return RUN_DONE;
-            }
-            break;
-        case FAX_ENTRY_ZEROS:
-            return RUN_ZEROS;
-        case FAX_ENTRY_INVALID:
-        default:
-            return RUN_INVALID;
+        }
+        if (entry.kind != FAX_ENTRY_MAKEUP)
+            return entry.kind == FAX_ENTRY_ZEROS ? RUN_ZEROS : RUN_INVALID;
+        SkipBits(p, entry.cBits);
+        dwRun += entry.wRun;
+        if (dwRun > dwMax) {
+            *pdwRun = dwRun;
+            return RUN_DONE;
         }
     }
+}
+
+inline RUN_STATUS DecodeRun(FAX_DECODER *p, uint32_t colour, uint32_t dwMax, uint32_t *pdwRun)
+{
+    return colour == FAX_WHITE ? DecodeRunOf<FAX_WHITE>(p, dwMax, pdwRun)
+                               : DecodeRunOf<FAX_BLACK>(p, dwMax, pdwRun);
 }
 
 int FailRun(FAX_DECODER *p, RUN_STATUS status)
@@ -225,10 +226,9 @@ int DecodeRow1D(FAX_DECODER *p)
     p->cChanges = 0;
     const uint32_t dwWidth = p->strip.dwWidth;
     uint32_t dwPos = 0;
-    uint32_t colour = FAX_WHITE;
     for (;;) {
         uint32_t dwRun = 0;
-        RUN_STATUS status = DecodeRun(p, colour, dwWidth - dwPos, &dwRun);
+        RUN_STATUS status = DecodeRunOf<FAX_WHITE>(p, dwWidth - dwPos, &dwRun);
         if (status != RUN_DONE)
             return FailRun(p, status);
         if (dwRun > dwWidth - dwPos)
@@ -237,7 +237,16 @@ int DecodeRow1D(FAX_DECODER *p)
         if (dwPos == dwWidth)
             return 1;
         PushChange(p, dwPos);
-        colour ^= 1u;
+
+        status = DecodeRunOf<FAX_BLACK>(p, dwWidth - dwPos, &dwRun);
+        if (status != RUN_DONE)
+            return FailRun(p, status);
+        if (dwRun > dwWidth - dwPos)
+            return FailInRow(p, "is longer than the page is wide");
+        dwPos += dwRun;
+        if (dwPos == dwWidth)
+            return 1;
+        PushChange(p, dwPos);
     }
 }
 
