@@ -323,23 +323,24 @@ void RefuseDamaged(TIFF_PAGE *pPage, const std::string &what)
 int ReadPageTags(TIFF_FILE *pFile, const DIRECTORY &directory, TIFF_PAGE *pPage)
 {
     struct NUMBER {
-        TAG_SLOT slot;
         uint32_t *pdwValue;
+        TAG_SLOT slot;
         uint32_t dwDefault; // ~0u: the tag is required
     };
     const NUMBER NUMBERS[] = {
-        {SLOT_WIDTH, &pPage->dwWidth, ~0u},
-        {SLOT_LENGTH, &pPage->dwLength, ~0u},
-        {SLOT_BITS_PER_SAMPLE, &pPage->dwBitsPerSample, 1},
-        {SLOT_SAMPLES_PER_PIXEL, &pPage->dwSamplesPerPixel, 1},
-        {SLOT_COMPRESSION, &pPage->dwCompression, TIFF_COMPRESSION_NONE},
-        {SLOT_FILL_ORDER, &pPage->dwFillOrder, 1},
-        {SLOT_T4_OPTIONS, &pPage->dwT4Options, 0},
-        {SLOT_T6_OPTIONS, &pPage->dwT6Options, 0},
-        {SLOT_PLANAR_CONFIGURATION, &pPage->dwPlanarConfiguration, 1},
+        {&pPage->dwWidth, SLOT_WIDTH, ~0u},
+        {&pPage->dwLength, SLOT_LENGTH, ~0u},
+        {&pPage->dwBitsPerSample, SLOT_BITS_PER_SAMPLE, 1},
+        {&pPage->dwSamplesPerPixel, SLOT_SAMPLES_PER_PIXEL, 1},
+        {&pPage->dwCompression, SLOT_COMPRESSION, TIFF_COMPRESSION_NONE},
+        {&pPage->dwFillOrder, SLOT_FILL_ORDER, 1},
+        {&pPage->dwT4Options, SLOT_T4_OPTIONS, 0},
+        {&pPage->dwT6Options, SLOT_T6_OPTIONS, 0},
+        {&pPage->dwPlanarConfiguration, SLOT_PLANAR_CONFIGURATION, 1},
         // Without it the page is white-is-0, the usual form of fax data.
-        {SLOT_PHOTOMETRIC, &pPage->dwPhotometric, 0},
-        {SLOT_ROWS_PER_STRIP, &pPage->dwRowsPerStrip, UINT32_MAX - 1},
+        {&pPage->dwPhotometric, SLOT_PHOTOMETRIC, 0},
+        // Without it the strip holds every row (clamped to the length later).
+        {&pPage->dwRowsPerStrip, SLOT_ROWS_PER_STRIP, UINT32_MAX - 1},
     };
     for (const NUMBER &number : NUMBERS) {
         VALUE_STATUS status = ReadNumber(pFile, directory.entries[number.slot], number.pdwValue);

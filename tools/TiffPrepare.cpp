@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr size_t COPY_BUFFER = 64 * 1024;
+constexpr size_t COPY_BUFFER = size_t{64} * 1024;
 
 // The library prints the strip's length and reaches its bytes with signed
 // 32-bit numbers.

@@ -59,7 +59,7 @@ struct FAX_STRIP {
     bool bMsbFirst;      // FillOrder 1; false for FillOrder 2
 };
 
-constexpr size_t FAX_INPUT_BUFFER = 64 * 1024;
+constexpr size_t FAX_INPUT_BUFFER = size_t{64} * 1024;
 
 // The widest row the decoder takes: its buffers are a few times this many
 // 32-bit numbers.
