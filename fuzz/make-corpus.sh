@@ -15,7 +15,7 @@ info() {
 }
 
 rm -rf corpus
-mkdir -p corpus/fuzz_tiff_scan corpus/fuzz_page corpus/fuzz_cli_headers
+mkdir -p corpus/fuzz_tiff_scan corpus/fuzz_page corpus/fuzz_cli_headers corpus/fuzz_fax
 for tif in "$data"/*.tif; do
     cp "$tif" corpus/fuzz_tiff_scan/
     { info 2 1728 120 204 98 7; cat "$tif"; } > "corpus/fuzz_page/$(basename "$tif")"
@@ -30,3 +30,30 @@ done
 cp "$data"/*.jpg "$data"/*.tif ../tests/tools/data/*.tif corpus/fuzz_cli_headers/
 cp ../samples/colour.jpg corpus/fuzz_cli_headers/sample-colour.jpg
 cp ../samples/gray.jpg corpus/fuzz_cli_headers/sample-gray.jpg
+# The host's fax codec: a byte 0 and the strip's format (coding, width in
+# 16 bits, rows - 1, bit order and fill bits) before one page's strip; the
+# TIFF reader and page preparation: a byte 1 before a file.
+strip_of() { # file: the bytes of its single strip
+    local offset count
+    offset=$(tiffdump "$1" | sed -n 's/^StripOffsets ([0-9]*) [A-Z]* ([0-9]*) 1<\([0-9]*\)>$/\1/p' | head -n 1)
+    count=$(tiffdump "$1" | sed -n 's/^StripByteCounts ([0-9]*) [A-Z]* ([0-9]*) 1<\([0-9]*\)>$/\1/p' | head -n 1)
+    tail -c +$((offset + 1)) "$1" | head -c "$count"
+}
+codec_seed() { # name coding width rows flags file
+    { printf "\\x00\\x$(printf %02x "$2")\\x$(printf %02x $((($3 - 1) & 255)))\\x$(printf %02x $((($3 - 1) >> 8)))"
+      printf "\\x$(printf %02x $(($4 - 1)))\\x$(printf %02x "$5")"; strip_of "$6"; } > "corpus/fuzz_fax/$1"
+}
+producers=../tests/data/producers
+codec_seed g3_1d 0 1728 120 0 "$data/fax_g3.tif"
+codec_seed g3_1d_fill_lsb 0 1728 120 1 "$data/fax_g3_fill_lsb.tif"
+codec_seed g4 2 1728 120 0 "$data/fax_g4.tif"
+codec_seed g3_2d 1 1728 163 0 "$producers/tiffcp-g3-2d-k2.tif"
+codec_seed g4_lsb 2 1728 163 3 "$producers/tiffcp-g4-lsb.tif"
+codec_seed rle 3 1728 163 0 "$producers/pillow-tiff_ccitt.tif"
+codec_seed packbits 4 1728 163 0 "$producers/pillow-packbits.tif"
+for tif in "$data"/fax_g3.tif "$data"/fax_g4.tif "$producers"/tiffcp-g4-lsb.tif "$producers"/im-jpeg.tif \
+    "$producers"/im-tiled.tif "$producers"/pamtotiff-packbits.tif "$producers"/gs-tiffg32d.tif \
+    "$producers"/gs-tiffcrle.tif "$producers"/pamtotiff-g3-lsb-fill.tif "$producers"/tiffcp-mixed.tif; do
+    { printf '\x01'; cat "$tif"; } > "corpus/fuzz_fax/$(basename "$tif")"
+done
+

@@ -1,0 +1,238 @@
+// FaxFuzzer.cpp - the command-line host's fax codec, TIFF reader and page
+// preparation on arbitrary bytes.  The first byte chooses:
+//  - even: the codec.  Five more bytes give the coding (FAX_CODING, modulo
+//    6), the width (16 bits, 1 to 4,096), the rows (1 to 256) and the bit
+//    order; the rest is the strip.  Every row the decoder gives must be in
+//    the one form of FaxRow.h, as wide as the page; those rows, coded by the
+//    encoder (with fill bits or not) and decoded again, must come back the
+//    same, and the decoder must end on damaged data with a reason;
+//  - odd: the TIFF reader and the page preparation.  The rest is a TIFF
+//    file.  Every page read is sorted with a reason where it is refused;
+//    the page count agrees with CountTiffPages; every other page is
+//    prepared (pages wider than 8,192 pixels are passed over, to keep runs
+//    short), and the prepared file must read back as one page the library
+//    may take as it is, whose rows are the source page's as the codec
+//    decodes them (inverted for PhotometricInterpretation 1), or, for
+//    joined strips, whose strip is the source strips' bytes.
+// The sanitizers see to it that nothing is read outside its buffer.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "tools/TiffPrepare.h"
+#include "tools/fax/FaxDecode.h"
+#include "tools/fax/FaxEncode.h"
+
+namespace {
+
+void Fail(const char *pszWhat)
+{
+    std::fprintf(stderr, "finding: %s\n", pszWhat);
+    std::abort();
+}
+
+void CheckRow(const FAX_ROW &row, uint32_t dwWidth)
+{
+    uint64_t qwWidth = 0;
+    for (size_t i = 0; i < row.adwRuns.size(); i++) {
+        if (i > 0 && row.adwRuns[i] == 0)
+            Fail("a run of 0 inside a row");
+        qwWidth += row.adwRuns[i];
+    }
+    if (row.adwRuns.empty() || qwWidth != dwWidth)
+        Fail("a row not as wide as the page");
+}
+
+// Decodes up to cRows rows of the strip in memory; the rows decoded go to
+// *pRows.  1 when all of them decoded.
+int DecodeStrip(const uint8_t *pb, size_t cb, const FAX_STRIP &strip, std::vector<FAX_ROW> *pRows)
+{
+    BYTE_SOURCE source;
+    OpenMemorySource(pb, cb, &source);
+    FAX_DECODER decoder;
+    pRows->clear();
+    if (!StartFaxStrip(&decoder, &source, 0, cb, strip)) {
+        if (decoder.reason.empty())
+            Fail("a strip refused without a reason");
+        return 0;
+    }
+    FAX_ROW row;
+    for (uint32_t y = 0; y < strip.cRows; y++) {
+        if (!DecodeFaxRow(&decoder, &row)) {
+            if (decoder.reason.empty())
+                Fail("a row refused without a reason");
+            return 0;
+        }
+        CheckRow(row, strip.dwWidth);
+        pRows->push_back(row);
+    }
+    return 1;
+}
+
+void FuzzCodec(const uint8_t *pData, size_t cb)
+{
+    if (cb < 5)
+        return;
+    FAX_STRIP strip = {};
+    strip.coding = static_cast<FAX_CODING>(pData[0] % 6);
+    strip.dwWidth = (static_cast<uint32_t>(pData[1]) | static_cast<uint32_t>(pData[2]) << 8) % 4096 + 1;
+    strip.cRows = pData[3] + 1u;
+    strip.bMsbFirst = (pData[4] & 1) == 0;
+    bool bFillBits = (pData[4] & 2) != 0;
+    std::vector<FAX_ROW> rows, again;
+    DecodeStrip(pData + 5, cb - 5, strip, &rows);
+    if (rows.empty())
+        return;
+
+    FAX_ENCODER encoder;
+    StartFaxEncoder(&encoder, bFillBits);
+    for (const FAX_ROW &row : rows)
+        EncodeFaxRow(&encoder, row);
+    FinishFaxEncoder(&encoder);
+    FAX_STRIP coded = {FAX_CODING_T4_1D, strip.dwWidth, static_cast<uint32_t>(rows.size()), 0, true};
+    if (!DecodeStrip(encoder.abOut.data(), encoder.abOut.size(), coded, &again))
+        Fail("the encoder's rows do not decode");
+    for (size_t i = 0; i < rows.size(); i++)
+        if (again[i].adwRuns != rows[i].adwRuns)
+            Fail("decode, encode, decode changes a row");
+}
+
+// The page's rows as the codec decodes them from the file's strips.
+int DecodePage(TIFF_FILE *pFile, const TIFF_PAGE &page, std::vector<FAX_ROW> *pRows)
+{
+    FAX_CODING coding = FAX_CODING_NONE;
+    switch (page.dwCompression) {
+    case TIFF_COMPRESSION_MH:
+        coding = FAX_CODING_MH;
+        break;
+    case TIFF_COMPRESSION_T4:
+        coding = (page.dwT4Options & TIFF_T4_2D) != 0 ? FAX_CODING_T4_2D : FAX_CODING_T4_1D;
+        break;
+    case TIFF_COMPRESSION_T6:
+        coding = FAX_CODING_T6;
+        break;
+    case TIFF_COMPRESSION_PACKBITS:
+        coding = FAX_CODING_PACKBITS;
+        break;
+    }
+    FAX_DECODER decoder;
+    FAX_ROW row;
+    pRows->clear();
+    uint32_t dwRow = 0;
+    for (uint32_t i = 0; i < page.cStrips; i++) {
+        uint64_t ibStrip = 0, cbStrip = 0;
+        if (!ReadTiffStrip(pFile, page, i, &ibStrip, &cbStrip))
+            Fail("a strip of a page sorted as good cannot be read");
+        FAX_STRIP strip = {coding, page.dwWidth, std::min(page.dwRowsPerStrip, page.dwLength - dwRow), dwRow,
+                           page.dwFillOrder != 2};
+        if (!StartFaxStrip(&decoder, pFile->pSource, ibStrip, cbStrip, strip))
+            return 0;
+        for (uint32_t r = 0; r < strip.cRows; r++) {
+            if (!DecodeFaxRow(&decoder, &row))
+                return 0;
+            if (page.dwPhotometric == 1)
+                InvertFaxRow(&row);
+            pRows->push_back(row);
+        }
+        dwRow += strip.cRows;
+    }
+    return 1;
+}
+
+std::string StripBytes(TIFF_FILE *pFile, const TIFF_PAGE &page)
+{
+    std::string bytes;
+    for (uint32_t i = 0; i < page.cStrips; i++) {
+        uint64_t ibStrip = 0, cbStrip = 0;
+        if (!ReadTiffStrip(pFile, page, i, &ibStrip, &cbStrip))
+            Fail("a strip of a page sorted as good cannot be read");
+        std::string strip(static_cast<size_t>(cbStrip), '\0');
+        if (!ReadSourceAt(pFile->pSource, ibStrip, &strip[0], strip.size()))
+            Fail("a strip of a page sorted as good lies outside the file");
+        bytes += strip;
+    }
+    return bytes;
+}
+
+void CheckPrepared(TIFF_FILE *pSourceFile, const TIFF_PAGE &source, const PREPARED_PAGE &result,
+                   const std::string &path)
+{
+    BYTE_SOURCE bytes;
+    std::string problem;
+    TIFF_FILE file;
+    TIFF_PAGE page, next;
+    if (!OpenFileSource(path.c_str(), &bytes, &problem) || !OpenTiffFile(&bytes, &file, &problem) ||
+        !ReadTiffPage(&file, &page))
+        Fail("the prepared file cannot be read");
+    if (page.method != TIFF_PAGE_JOIN || !page.bTryAsIs || ReadTiffPage(&file, &next))
+        Fail("the prepared file is not one page the library may take");
+    if (page.dwWidth != source.dwWidth || page.dwLength != source.dwLength || page.cbStripData != result.cbStrip)
+        Fail("the prepared file has another size");
+    if (result.method == PREPARED_JOINED) {
+        if (StripBytes(&file, page) != StripBytes(pSourceFile, source))
+            Fail("joined strips are not the source's bytes");
+        return;
+    }
+    std::vector<FAX_ROW> sourceRows, preparedRows;
+    if (!DecodePage(pSourceFile, source, &sourceRows))
+        Fail("a re-encoded page whose source does not decode");
+    if (!DecodePage(&file, page, &preparedRows) || preparedRows.size() != sourceRows.size())
+        Fail("a re-encoded page does not decode");
+    for (size_t i = 0; i < sourceRows.size(); i++)
+        if (preparedRows[i].adwRuns != sourceRows[i].adwRuns)
+            Fail("a re-encoded row differs from the source's");
+}
+
+void FuzzTiff(const uint8_t *pData, size_t cb)
+{
+    static const std::string s_path = [] {
+        const char *pszDir = std::getenv("TMPDIR");
+        return std::string(pszDir != nullptr ? pszDir : "/tmp") + "/orvimgpdf-fuzz-fax-" +
+               std::to_string(getpid()) + ".tif";
+    }();
+    BYTE_SOURCE source;
+    OpenMemorySource(pData, cb, &source);
+    TIFF_FILE file;
+    std::string reason;
+    if (!OpenTiffFile(&source, &file, &reason)) {
+        if (reason.empty())
+            Fail("a file refused without a reason");
+        return;
+    }
+    uint32_t cPages = 0;
+    TIFF_PAGE page;
+    while (ReadTiffPage(&file, &page)) {
+        cPages++;
+        if ((page.method == TIFF_PAGE_REFUSED) == page.reason.empty())
+            Fail("a refused page without a reason, or a reason for a good page");
+        if (page.method == TIFF_PAGE_REFUSED || page.dwWidth > 8192)
+            continue;
+        PREPARED_PAGE result;
+        if (PrepareTiffPage(&file, page, 200, 200, s_path.c_str(), &result)) {
+            CheckPrepared(&file, page, result, s_path);
+            std::remove(s_path.c_str());
+        } else if (result.reason.empty()) {
+            Fail("a page not prepared, without a reason");
+        }
+    }
+    if (cPages != CountTiffPages(&source))
+        Fail("the page count differs from the walk's");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t cb)
+{
+    if (cb < 1)
+        return 0;
+    if (pData[0] % 2 == 0)
+        FuzzCodec(pData + 1, cb - 1);
+    else
+        FuzzTiff(pData + 1, cb - 1);
+    return 0;
+}

@@ -1,0 +1,31 @@
+// FaxEncode.h - encoding rows as Group 3 one-dimensional (modified Huffman)
+// data, an EOL before every row, most significant bit first (FillOrder 1).
+//
+// With bFillBits, fill bits (0 bits) go before each EOL so that it ends on a
+// byte boundary and every row starts on one, which is what T4Options 4
+// declares.  The encoder adds no RTC: a TIFF strip ends with its last row.
+//
+// The coded bytes collect in abOut; the caller takes them from there as it
+// likes (and clears it), so memory stays bounded by what it leaves there.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "tools/fax/FaxRow.h"
+
+struct FAX_ENCODER {
+    bool bFillBits;
+    uint64_t qwBits; // bits not yet in abOut, the first at bit 63
+    uint32_t cBits;
+    std::vector<uint8_t> abOut;
+};
+
+void StartFaxEncoder(FAX_ENCODER *pEncoder, bool bFillBits);
+
+// Appends the row's EOL and codes.  The row must be as FaxRow.h describes it
+// (a first run of 0 is coded as a white run of 0).
+void EncodeFaxRow(FAX_ENCODER *pEncoder, const FAX_ROW &row);
+
+// Pads the last byte with 0 bits and moves it to abOut.
+void FinishFaxEncoder(FAX_ENCODER *pEncoder);
