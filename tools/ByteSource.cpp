@@ -26,8 +26,9 @@ int SeekFile(std::FILE *pFile, uint64_t ibAt)
 
 void SetSource(BYTE_SOURCE *pSource, std::FILE *pFile, const uint8_t *pbData, uint64_t cbSize)
 {
+    // A read handle: nothing is lost if its close fails.
     if (pSource->pFile != nullptr)
-        std::fclose(pSource->pFile);
+        (void)std::fclose(pSource->pFile);
     pSource->pFile = pFile;
     pSource->pbData = pbData;
     pSource->cbSize = cbSize;
@@ -40,7 +41,7 @@ void SetSource(BYTE_SOURCE *pSource, std::FILE *pFile, const uint8_t *pbData, ui
 BYTE_SOURCE::~BYTE_SOURCE()
 {
     if (pFile != nullptr)
-        std::fclose(pFile);
+        (void)std::fclose(pFile);
 }
 
 int OpenFileSource(const char *pszPath, BYTE_SOURCE *pSource, std::string *pProblem)
@@ -54,7 +55,7 @@ int OpenFileSource(const char *pszPath, BYTE_SOURCE *pSource, std::string *pProb
     std::error_code error;
     uint64_t cbSize = std::filesystem::file_size(pszPath, error);
     if (error) {
-        std::fclose(pFile);
+        (void)std::fclose(pFile);
         *pProblem = "cannot be read: its size is unknown";
         return 0;
     }

@@ -141,7 +141,7 @@ int ReadDirectory(TIFF_FILE *pFile, uint64_t ibDirectory, DIRECTORY *pDirectory,
         for (uint32_t i = 0; i < cRead; i++) {
             const uint8_t *pbEntry = abEntries.data() + ENTRY_SIZE * i;
             uint16_t wTag = Get16(pbEntry, pFile->bBigEndian);
-            auto it = std::find_if(TAGS.begin(), TAGS.end(),
+            const auto *it = std::find_if(TAGS.begin(), TAGS.end(),
                                    [wTag](const TAG_NAME &name) { return name.wTag == wTag; });
             if (it == TAGS.end())
                 continue;
@@ -229,6 +229,9 @@ int ReadValue(TIFF_FILE *pFile, TIFF_WINDOW *pWindow, const TIFF_VALUES &values,
               uint64_t *pqwValue)
 {
     uint32_t cbValue = values.wType == TYPE_SHORT ? 2 : 4;
+    // cppcheck 2.10 takes values.ibValues for the locals of that name in the
+    // functions above and reports an initialisation overwritten; it is not.
+    // cppcheck-suppress redundantInitialization
     uint64_t ibValue = values.ibValues + uint64_t{cbValue} * i;
     if (ibValue < pWindow->ibStart || ibValue + cbValue > pWindow->ibStart + pWindow->cbHeld) {
         uint64_t cbLeft = uint64_t{cbValue} * (values.cValues - i);

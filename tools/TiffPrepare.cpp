@@ -26,8 +26,10 @@ constexpr size_t COPY_BUFFER = size_t{64} * 1024;
 // 32-bit numbers.
 constexpr uint64_t MAX_FILE = 0x7FFFFFFF;
 
+// Closes the output on the ways out that have already failed; the way that
+// succeeds closes it itself and checks the result.
 struct FILE_CLOSER {
-    void operator()(std::FILE *pFile) const { std::fclose(pFile); }
+    void operator()(std::FILE *pFile) const { (void)std::fclose(pFile); }
 };
 
 void PutLe16(std::vector<uint8_t> *pOut, uint32_t dwValue)
@@ -264,7 +266,7 @@ int PrepareTiffPage(TIFF_FILE *pFile, const TIFF_PAGE &page, uint32_t dwXDpi, ui
     if (std::fclose(file.release()) != 0 && nResult)
         nResult = FailWrite(&out);
     if (!nResult) {
-        std::remove(pszPath);
+        (void)std::remove(pszPath);
         return 0;
     }
     pResult->cbStrip = out.cbStrip;
