@@ -36,16 +36,13 @@ int FormatPageContents(const PDFPAGE_INFO *pPage, PDF_TEXT *pText)
         return 0;
     int32_t n = GetPageCount();
 
-    // The data is formatted first for its length only, then again inside
-    // the object, byte for byte the same.
-    if (!FormatPdfText(pText, "\tq\r\n\t%d.%02d 0 0 %d.%02d 0 0 cm\r\n\t/Im%d Do\r\n\tQ", w / 100,
+    // The stream's data first, then the object around it.
+    PDF_TEXT data;
+    if (!FormatPdfText(&data, "\tq\r\n\t%d.%02d 0 0 %d.%02d 0 0 cm\r\n\t/Im%d Do\r\n\tQ", w / 100,
                        w % 100, h / 100, h % 100, n))
         return 0;
-    int cchData = static_cast<int>(pText->cchText);
-    return FormatPdfText(pText,
-                         "%d 0 obj\r\n\t<</Length %d>>\r\n\tstream\r\n\tq\r\n\t%d.%02d 0 0 %d.%02d 0 0 "
-                         "cm\r\n\t/Im%d Do\r\n\tQ\r\n\tendstream\r\nendobj\r\n",
-                         3 * n + 1, cchData, w / 100, w % 100, h / 100, h % 100, n);
+    return FormatPdfText(pText, "%d 0 obj\r\n\t<</Length %d>>\r\n\tstream\r\n%s\r\n\tendstream\r\nendobj\r\n",
+                         3 * n + 1, static_cast<int>(data.cchText), data.szText);
 }
 
 int FormatPageObject(const PDFPAGE_INFO *pPage, PDF_TEXT *pText)
@@ -69,7 +66,7 @@ int GetPageSize(uint32_t dwPixels, uint32_t dwResolution, uint32_t *pdwSize)
     if (dwResolution == 0 || dwPixels > 0xFFFFFFFFu / 100)
         return 0;
     uint64_t qwSize = static_cast<uint64_t>(dwPixels * 100 / dwResolution) * 72;
-    if (qwSize > 0x7FFFFFFF)
+    if (qwSize > MAX_PDF_OFFSET)
         return 0;
     *pdwSize = static_cast<uint32_t>(qwSize);
     return 1;
@@ -91,7 +88,7 @@ int WriteJpegImageObject(HANDLE hPdfFile, HANDLE hImageFile, PDFPAGE_INFO *pPage
     // The file is embedded whole; /Length is its size, which must be
     // printable as a signed 32-bit number.
     uint64_t qwLength = 0;
-    if (!FileGetSize(hImageFile, &qwLength) || qwLength > 0x7FFFFFFF)
+    if (!FileGetSize(hImageFile, &qwLength) || qwLength > MAX_PDF_OFFSET)
         return 0;
     uint32_t dwLength = static_cast<uint32_t>(qwLength);
 
