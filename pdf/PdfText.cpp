@@ -21,7 +21,8 @@ int FormatPdfText(PDF_TEXT *pText, const char *pszFormat, ...)
 
 int WritePdfBytes(HANDLE hPdfFile, const void *pBytes, uint32_t cb)
 {
-    return FileWrite(hPdfFile, pBytes, cb, nullptr);
+    uint32_t cbWritten = 0;
+    return FileWrite(hPdfFile, pBytes, cb, &cbWritten) && cbWritten == cb ? 1 : 0;
 }
 
 int WritePdfString(HANDLE hPdfFile, const char *pszText)

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/Compiler.h"
 #include "platform/FileApi.h"
 
 // Offsets are printed as signed 32-bit decimals, so nothing may begin at or
@@ -21,13 +22,11 @@ struct PDF_TEXT {
 };
 
 // Formats pszFormat into pText; 0 if the text does not fit the buffer.
-int FormatPdfText(PDF_TEXT *pText, const char *pszFormat, ...)
-#if defined(__GNUC__)
-    __attribute__((format(printf, 2, 3)))
-#endif
-    ;
+int FormatPdfText(PDF_TEXT *pText, const char *pszFormat, ...) PRINTF_FORMAT(2, 3);
 
-// Writes cb bytes in one write; a reported success is complete.
+// Writes cb bytes in one write.  1 only when the write reports success and
+// every byte written: the one rule for every write to the output, text and
+// image data alike.
 int WritePdfBytes(HANDLE hPdfFile, const void *pBytes, uint32_t cb);
 
 inline int WritePdfText(HANDLE hPdfFile, const PDF_TEXT *pText)
