@@ -15,6 +15,7 @@
 
 #include "DocumentChecks.h"
 #include "TestSupport.h"
+#include "pdf/DocFrame.h"
 #include "pdf/ImageCopy.h"
 #include "platform/FaultInjection.h"
 
@@ -284,25 +285,78 @@ INSTANTIATE_TEST_SUITE_P(AllKinds, FaultSweepTest, ::testing::ValuesIn(SWEEP_CAS
                              return std::string(info.param.pszName);
                          });
 
+class CloseFaultTest : public TempDirTest {};
+
+// One write of the close failing in a three-page document, every other
+// write going through: what follows the pages' objects, and that the close
+// fails.  A failed kid line does not end the page tree: its closing part
+// still goes out, and no catalog follows.
+TEST_F(CloseFaultTest, PageTreeWriteFails)
+{
+    const std::string OPENING = "2 0 obj\r\n\t<<\r\n\t/Type /Pages\r\n\t/Kids[\r\n";
+    const std::string CLOSING = "\t]\r\n\t/Count 3\r\n\t>>\r\nendobj\r\n";
+    struct Case {
+        const char *pszWhich;
+        uint32_t nWrite; // of the close's writes, from 1
+        std::string tail;
+    };
+    const Case cases[] = {
+        {"the opening", 1, ""},
+        {"the second kid line", 3, OPENING + "\t\t5 0 R\r\n" + CLOSING},
+        {"the closing part", 5, OPENING + "\t\t5 0 R\r\n\t\t8 0 R\r\n\t\t11 0 R\r\n"},
+    };
+    std::string jpeg = Path("page.jpg");
+    WriteBytes(jpeg, std::string(100, '\x42'));
+    const IMGFILE_INFO info = ImageInfo(IMGFILE_TYPE_JPEG, 1728, 2200, 200, 200);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.pszWhich);
+        std::string pdf = Path(std::string("out") + std::to_string(c.nWrite) + ".pdf");
+        ResetFaults();
+        ASSERT_EQ(OrvImgPdfOpen(pdf.c_str()), 1);
+        for (int i = 0; i < 3; i++)
+            ASSERT_EQ(OrvImgPdfFileWrite(jpeg.c_str(), &info), 1);
+        size_t cbPages = ReadBytes(pdf).size();
+        ArmFault(FAULT_WRITE, c.nWrite, FAULT_MODE_FAIL);
+        EXPECT_EQ(OrvImgPdfClose(), 0);
+        EXPECT_TRUE(HasFaultFired());
+        ResetFaults();
+        EXPECT_EQ(ReadBytes(pdf).substr(cbPages), c.tail);
+    }
+}
+
 class ImageCopyFaultTest : public TempDirTest {};
 
 // A write that reports success with fewer bytes than asked cannot happen on
-// a disk file, but the copy does not take a reported success on trust.
-TEST_F(ImageCopyFaultTest, WriteReportedShortFailsTheCopy)
+// a disk file, but no write to the output takes a reported success on
+// trust: the image data copy and a text alike fail.
+TEST_F(ImageCopyFaultTest, WriteReportedShortFails)
 {
     std::string image = Path("image.bin");
     WriteBytes(image, std::string(5000, '\x5A'));
-    std::string out = Path("out.bin");
-    ScopedFile pdf(FileCreateNew(out.c_str()));
-    ScopedFile in(FileOpenRead(image.c_str()));
-    ASSERT_TRUE(pdf.IsValid() && in.IsValid());
+    struct Case {
+        const char *pszWhat;
+        int (*pfnWrite)(HANDLE hPdfFile, HANDLE hImageFile);
+        std::string expected; // what reached the file
+    };
+    const Case cases[] = {
+        {"the image data copy", [](HANDLE hPdf, HANDLE hImage) { return CopyImageData(hPdf, hImage, 0, 5000, 1); },
+         std::string(2500, '\x5A')},
+        {"a text", [](HANDLE hPdf, HANDLE) { return WritePdfHeader(hPdf); }, "%PDF-"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        std::string out = Path(std::string("out-") + c.pszWhat);
+        ScopedFile pdf(FileCreateNew(out.c_str()));
+        ScopedFile in(FileOpenRead(image.c_str()));
+        ASSERT_TRUE(pdf.IsValid() && in.IsValid());
 
-    ResetFaults();
-    ArmFault(FAULT_WRITE, 1, FAULT_MODE_SHORT_OK);
-    EXPECT_EQ(CopyImageData(pdf.Get(), in.Get(), 0, 5000, 1), 0);
-    EXPECT_TRUE(HasFaultFired());
-    ResetFaults();
-    EXPECT_EQ(ReadBytes(out), std::string(2500, '\x5A'));
+        ResetFaults();
+        ArmFault(FAULT_WRITE, 1, FAULT_MODE_SHORT_OK);
+        EXPECT_EQ(c.pfnWrite(pdf.Get(), in.Get()), 0);
+        EXPECT_TRUE(HasFaultFired());
+        ResetFaults();
+        EXPECT_EQ(ReadBytes(out), c.expected);
+    }
 }
 
 } // namespace
