@@ -22,7 +22,7 @@ protected:
         file.bSetIfdOffset = true;
         file.dwIfdOffset = 8;
         file.entries = RequiredEntries(cbStrip, 2);
-        SetEntry(&file.entries, {273, LONG_T, 1, dwOffset});
+        SetEntry(&file.entries, {273, TIFF_TYPE_LONG, 1, dwOffset});
         std::string path = Path(name);
         WriteBytes(path, file.Build());
         EXPECT_LE(file.Build().size(), dwOffset);
