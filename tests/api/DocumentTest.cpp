@@ -7,11 +7,9 @@
 #include <unistd.h>
 
 #include "TestSupport.h"
-#include "WorkedExample.h"
+#include "DocumentCases.h"
 
 namespace {
-
-const IMGFILE_INFO LETTER_JPEG = ImageInfo(IMGFILE_TYPE_JPEG, 1728, 2200, 200, 200);
 
 class DocumentTest : public TempDirTest {
 protected:
@@ -36,27 +34,39 @@ protected:
     std::string m_jpeg;
 };
 
-TEST_F(DocumentTest, OnePageDocumentIsTheWorkedExampleByteForByte)
+// The call sequences that the Windows host runs as well.
+class DocumentCaseTest : public TempDirTest, public ::testing::WithParamInterface<size_t> {
+protected:
+    static std::string s_dir;
+};
+
+std::string DocumentCaseTest::s_dir;
+
+TEST_P(DocumentCaseTest, GivesItsResultsAndBytes)
 {
-    std::string pdf = MakeDocument(1);
-    std::string actual = ReadBytes(pdf);
-    EXPECT_EQ(actual.size(), 941u);
-    EXPECT_EQ(actual, OnePageDocument());
-    EXPECT_TRUE(QpdfCheckStructure(pdf));
+    const DOC_CASE &c = DocumentCases()[GetParam()];
+    s_dir = m_dir;
+    DOC_HOST host = {
+        [](const std::string &path) { return OrvImgPdfOpen(path.c_str()); },
+        [](const std::string &path, const IMGFILE_INFO &info) { return OrvImgPdfFileWrite(path.c_str(), &info); },
+        [] { return OrvImgPdfClose(); },
+        [](const std::string &path) { return PathExists(path); },
+        [](const std::string &path) { return PathExists(path) ? static_cast<long long>(ReadBytes(path).size()) : -1LL; },
+        [](const std::string &path) { return ReadBytes(path); },
+        [](const std::string &path, const std::string &bytes) { WriteBytes(path, bytes); },
+    };
+    for (const std::string &failure :
+         RunDocumentCase(c, host, [](const std::string &name) { return s_dir + "/" + name; }))
+        ADD_FAILURE() << failure;
+    if (c.bComplete) {
+        EXPECT_TRUE(QpdfCheckStructure(Path(c.pszDocument)));
+    }
 }
 
-TEST_F(DocumentTest, TwoPageDocumentHasTheWorkedExampleOffsets)
-{
-    std::string pdf = MakeDocument(2);
-    std::string bytes = ReadBytes(pdf);
-    ASSERT_EQ(bytes.size(), 1599u);
-    EXPECT_EQ(bytes.compare(598, 9, "6 0 obj\r\n"), 0);
-    EXPECT_EQ(bytes.compare(898, 9, "7 0 obj\r\n"), 0);
-    EXPECT_EQ(bytes.compare(998, 9, "8 0 obj\r\n"), 0);
-    EXPECT_NE(bytes.find("/XObject <</Im2 6 0 R>>"), std::string::npos);
-    EXPECT_EQ(bytes.substr(1186), TwoPageFrame());
-    EXPECT_TRUE(QpdfCheckStructure(pdf));
-}
+INSTANTIATE_TEST_SUITE_P(Table, DocumentCaseTest, ::testing::Range<size_t>(0, DocumentCases().size()),
+                         [](const ::testing::TestParamInfo<size_t> &info) {
+                             return std::string(DocumentCases()[info.param].pszName);
+                         });
 
 TEST_F(DocumentTest, NumbersPastPageNineAndThirtyThree)
 {
@@ -89,54 +99,14 @@ TEST_F(DocumentTest, PageSizeFollowsEachResolution)
     EXPECT_NE(bytes.find("/MediaBox [0 0 609.84 839.52]"), std::string::npos);
 }
 
-TEST_F(DocumentTest, CallsWithoutAnOpenDocumentFail)
-{
-    // The image file need not exist: it is never opened.
-    EXPECT_EQ(OrvImgPdfFileWrite(Path("missing.jpg").c_str(), &LETTER_JPEG), 0);
-    EXPECT_EQ(OrvImgPdfClose(), 0);
-
-    MakeDocument(1);
-    EXPECT_EQ(OrvImgPdfClose(), 0);
-    EXPECT_EQ(OrvImgPdfFileWrite(m_jpeg.c_str(), &LETTER_JPEG), 0);
-}
-
-TEST_F(DocumentTest, OpenThenCloseLeavesTheHeaderLineAlone)
-{
-    std::string pdf = Path("empty.pdf");
-    ASSERT_EQ(OrvImgPdfOpen(pdf.c_str()), 1);
-    EXPECT_EQ(ReadBytes(pdf), "%PDF-1.3\r\n");
-    EXPECT_EQ(OrvImgPdfClose(), 0);
-    EXPECT_EQ(ReadBytes(pdf), "%PDF-1.3\r\n");
-    // A new document can be opened on another path, not on the same one.
-    EXPECT_EQ(OrvImgPdfOpen(pdf.c_str()), 0);
-    MakeDocument(1, "next.pdf");
-}
-
-TEST_F(DocumentTest, SecondOpenFailsAndLeavesTheFirstDocumentAlone)
-{
-    std::string pdf = Path("out.pdf");
-    ASSERT_EQ(OrvImgPdfOpen(pdf.c_str()), 1);
-    EXPECT_EQ(OrvImgPdfOpen(Path("other.pdf").c_str()), 0);
-    EXPECT_FALSE(PathExists(Path("other.pdf")));
-    EXPECT_EQ(OrvImgPdfOpen(pdf.c_str()), 0);
-    ASSERT_EQ(OrvImgPdfFileWrite(m_jpeg.c_str(), &LETTER_JPEG), 1);
-    ASSERT_EQ(OrvImgPdfClose(), 1);
-    EXPECT_EQ(ReadBytes(pdf).size(), 941u);
-}
-
 TEST_F(DocumentTest, OpenRefusesBadPathsAndExistingFiles)
 {
     EXPECT_EQ(OrvImgPdfOpen(nullptr), 0);
     EXPECT_EQ(OrvImgPdfOpen(""), 0);
     EXPECT_EQ(OrvImgPdfOpen(Path("no/such/folder.pdf").c_str()), 0);
 
-    // An existing file, and a symbolic link (even a dangling one), are left
-    // exactly as they were.
-    std::string existing = Path("existing.pdf");
-    WriteBytes(existing, "precious bytes");
-    EXPECT_EQ(OrvImgPdfOpen(existing.c_str()), 0);
-    EXPECT_EQ(ReadBytes(existing), "precious bytes");
-
+    // A symbolic link, even a dangling one, is left as it is (an existing
+    // file is a document case).
     std::string target = Path("target.txt");
     std::string link = Path("link.pdf");
     ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
