@@ -65,8 +65,10 @@ int GetPageSize(uint32_t dwPixels, uint32_t dwResolution, uint32_t *pdwSize)
 {
     if (dwResolution == 0 || dwPixels > 0xFFFFFFFFu / 100)
         return 0;
+    // A page smaller than a hundredth of an inch would have a media box of
+    // no size, which readers refuse to show.
     uint64_t qwSize = static_cast<uint64_t>(dwPixels * 100 / dwResolution) * 72;
-    if (qwSize > MAX_PDF_OFFSET)
+    if (qwSize == 0 || qwSize > MAX_PDF_OFFSET)
         return 0;
     *pdwSize = static_cast<uint32_t>(qwSize);
     return 1;
@@ -137,7 +139,7 @@ int WritePageContents(HANDLE hPdfFile, PDFPAGE_INFO *pPage)
     PDF_TEXT text;
     if (!FormatPageContents(pPage, &text))
         return 0;
-    return WritePdfText(hPdfFile, &text);
+    return BufferPdfText(hPdfFile, &text);
 }
 
 int WritePageObject(HANDLE hPdfFile, PDFPAGE_INFO *pPage)
@@ -147,5 +149,5 @@ int WritePageObject(HANDLE hPdfFile, PDFPAGE_INFO *pPage)
     PDF_TEXT text;
     if (!FormatPageObject(pPage, &text))
         return 0;
-    return WritePdfText(hPdfFile, &text);
+    return BufferPdfText(hPdfFile, &text) && FlushPdfBuffer(hPdfFile);
 }
