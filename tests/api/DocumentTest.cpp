@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "TestSupport.h"
@@ -145,8 +146,13 @@ TEST_F(DocumentTest, FilesAreHeldWithoutSharing)
 // document with them between its pages is the document without them.
 TEST_F(DocumentTest, RefusedPagesLeaveNoTrace)
 {
+    // A FIFO without a writer would block the open for ever: the alarm
+    // ends the test instead.
+    alarm(60);
     std::string folder = Path("folder");
     ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    std::string fifo = Path("fifo.jpg");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
     struct Refused {
         const char *pszWhy;
         std::string path;
@@ -158,6 +164,14 @@ TEST_F(DocumentTest, RefusedPagesLeaveNoTrace)
         {"file type 3", m_jpeg, ImageInfo(3, 1728, 2200, 200, 200), false},
         {"missing file", Path("missing.jpg"), LETTER_JPEG, false},
         {"a folder", folder, LETTER_JPEG, false},
+        // Not regular files, or files whose size says nothing of their
+        // content.
+        {"a FIFO", fifo, LETTER_JPEG, false},
+        {"/dev/zero", "/dev/zero", LETTER_JPEG, false},
+        {"/dev/null", "/dev/null", LETTER_JPEG, false},
+        {"/dev/urandom", "/dev/urandom", LETTER_JPEG, false},
+        {"a /proc file", "/proc/self/status", LETTER_JPEG, false},
+        {"a /proc file as a fax", "/proc/version", ImageInfo(2, 1728, 2200, 200, 200), false},
         {"empty path", "", LETTER_JPEG, false},
         {"null record", m_jpeg, LETTER_JPEG, true},
         {"x resolution 0", m_jpeg, ImageInfo(1, 1728, 2200, 0, 200), false},
@@ -166,6 +180,11 @@ TEST_F(DocumentTest, RefusedPagesLeaveNoTrace)
         {"width 2^31", m_jpeg, ImageInfo(1, 0x80000000u, 2200, 200, 200), false},
         {"height beyond 2^31 hundredths of a point", m_jpeg, ImageInfo(1, 1728, 298262, 200, 1), false},
         {"width * 100 / 1 * 72 beyond 32 bits", m_jpeg, ImageInfo(1, 42949672, 2200, 1, 200), false},
+        // Pages smaller than a hundredth of an inch.
+        {"1 x 1 at 300 dpi", m_jpeg, ImageInfo(1, 1, 1, 300, 300), false},
+        {"64 x 48 at 10,000 dpi", m_jpeg, ImageInfo(1, 64, 48, 10000, 10000), false},
+        {"width 0", m_jpeg, ImageInfo(1, 0, 2200, 200, 200), false},
+        {"height 0", m_jpeg, ImageInfo(2, 1728, 0, 200, 200), false},
     };
 
     std::string reference = MakeDocument(2, "reference.pdf");
@@ -178,18 +197,20 @@ TEST_F(DocumentTest, RefusedPagesLeaveNoTrace)
     ASSERT_EQ(OrvImgPdfFileWrite(m_jpeg.c_str(), &LETTER_JPEG), 1);
     ASSERT_EQ(OrvImgPdfClose(), 1);
     EXPECT_EQ(ReadBytes(pdf), ReadBytes(reference));
+    alarm(0);
 }
 
 TEST_F(DocumentTest, PageSizeLimitIsTheLargestSignedNumber)
 {
     // 298,261 pixels at 1 per inch: 2,147,479,200 hundredths of a point,
-    // the largest size below 2^31 (one pixel more is refused above).
+    // the largest size below 2^31 (one pixel more is refused above); the
+    // smallest size, 3 pixels at 300 per inch, is 72.
     std::string pdf = Path("out.pdf");
-    IMGFILE_INFO big = ImageInfo(IMGFILE_TYPE_JPEG, 298261, 1, 1, 300);
+    IMGFILE_INFO big = ImageInfo(IMGFILE_TYPE_JPEG, 298261, 3, 1, 300);
     ASSERT_EQ(OrvImgPdfOpen(pdf.c_str()), 1);
     ASSERT_EQ(OrvImgPdfFileWrite(m_jpeg.c_str(), &big), 1);
     ASSERT_EQ(OrvImgPdfClose(), 1);
-    EXPECT_NE(ReadBytes(pdf).find("/MediaBox [0 0 21474792.00 0.00]"), std::string::npos);
+    EXPECT_NE(ReadBytes(pdf).find("/MediaBox [0 0 21474792.00 0.72]"), std::string::npos);
 }
 
 } // namespace

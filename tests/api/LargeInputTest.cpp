@@ -36,7 +36,7 @@ protected:
 
 TEST_F(LargeInputTest, StripBeyondTwoGigabytesIsRefusedBeforeAnythingIsWritten)
 {
-    const IMGFILE_INFO info = ImageInfo(IMGFILE_TYPE_TIFF, 8, 1, 200, 200);
+    const IMGFILE_INFO info = ImageInfo(IMGFILE_TYPE_TIFF, 8, 2, 200, 200);
     struct Case {
         const char *pszWhy;
         uint32_t dwOffset, cbStrip;

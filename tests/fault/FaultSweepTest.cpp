@@ -9,9 +9,15 @@
 // descriptor open and no block leaked, a complete document whenever the
 // close returned 1, and the library ready for the next document.
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "DocumentChecks.h"
 #include "TestSupport.h"
@@ -287,33 +293,32 @@ INSTANTIATE_TEST_SUITE_P(AllKinds, FaultSweepTest, ::testing::ValuesIn(SWEEP_CAS
 
 class CloseFaultTest : public TempDirTest {};
 
-// One write of the close failing in a three-page document, every other
-// write going through: what follows the pages' objects, and that the close
-// fails.  A failed kid line does not end the page tree: its closing part
-// still goes out, and no catalog follows.
+// One write of the close failing, every other write going through: what
+// follows the pages' objects, and that the close fails.  The close gathers
+// its text in 64 KiB writes, so a small document's close is one write; a
+// failed write among the kid lines of a larger one does not end the page
+// tree: its closing part still goes out, and no catalog follows.
 TEST_F(CloseFaultTest, PageTreeWriteFails)
 {
-    const std::string OPENING = "2 0 obj\r\n\t<<\r\n\t/Type /Pages\r\n\t/Kids[\r\n";
-    const std::string CLOSING = "\t]\r\n\t/Count 3\r\n\t>>\r\nendobj\r\n";
     struct Case {
         const char *pszWhich;
+        int nPages;
         uint32_t nWrite; // of the close's writes, from 1
         std::string tail;
     };
     const Case cases[] = {
-        {"the opening", 1, ""},
-        {"the second kid line", 3, OPENING + "\t\t5 0 R\r\n" + CLOSING},
-        {"the closing part", 5, OPENING + "\t\t5 0 R\r\n\t\t8 0 R\r\n\t\t11 0 R\r\n"},
+        {"the whole close of three pages", 3, 1, ""},
+        {"the first of 7,000 pages' kid lines", 7000, 1, "\t]\r\n\t/Count 7000\r\n\t>>\r\nendobj\r\n"},
     };
     std::string jpeg = Path("page.jpg");
     WriteBytes(jpeg, std::string(100, '\x42'));
     const IMGFILE_INFO info = ImageInfo(IMGFILE_TYPE_JPEG, 1728, 2200, 200, 200);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.pszWhich);
-        std::string pdf = Path(std::string("out") + std::to_string(c.nWrite) + ".pdf");
+        std::string pdf = Path(std::to_string(c.nPages) + ".pdf");
         ResetFaults();
         ASSERT_EQ(OrvImgPdfOpen(pdf.c_str()), 1);
-        for (int i = 0; i < 3; i++)
+        for (int i = 0; i < c.nPages; i++)
             ASSERT_EQ(OrvImgPdfFileWrite(jpeg.c_str(), &info), 1);
         size_t cbPages = ReadBytes(pdf).size();
         ArmFault(FAULT_WRITE, c.nWrite, FAULT_MODE_FAIL);
@@ -321,6 +326,60 @@ TEST_F(CloseFaultTest, PageTreeWriteFails)
         EXPECT_TRUE(HasFaultFired());
         ResetFaults();
         EXPECT_EQ(ReadBytes(pdf).substr(cbPages), c.tail);
+    }
+}
+
+// Another holder of the new output's lock, taken between its create and
+// the library's lock, as another process could: a second open file of its
+// own, released after a while by a thread.
+struct RACER {
+    int fd = -1;
+    long nsHold = 0;
+    std::thread release;
+};
+RACER s_Racer;
+
+void LockAsAnotherProcess(const char *pszPath)
+{
+    s_Racer.fd = open(pszPath, O_RDONLY);
+    ASSERT_GE(s_Racer.fd, 0);
+    ASSERT_EQ(flock(s_Racer.fd, LOCK_EX | LOCK_NB), 0);
+    s_Racer.release = std::thread([] {
+        timespec hold = {s_Racer.nsHold / 1000000000L, s_Racer.nsHold % 1000000000L};
+        nanosleep(&hold, nullptr);
+        close(s_Racer.fd);
+    });
+}
+
+class CreateRaceTest : public TempDirTest {};
+
+// The library waits up to about 100 ms for a lock that another holder took
+// right after the create; held longer, the open fails and leaves the empty
+// file it created.
+TEST_F(CreateRaceTest, OpenWaitsForTheLockAWhile)
+{
+    struct Case {
+        long nsHold;
+        int nOpen;
+    };
+    for (const Case &c : {Case{20L * 1000 * 1000, 1}, Case{400L * 1000 * 1000, 0}}) {
+        SCOPED_TRACE(c.nsHold);
+        std::string pdf = Path("out" + std::to_string(c.nsHold) + ".pdf");
+        ResetFaults();
+        s_Racer.nsHold = c.nsHold;
+        SetCreateHook(LockAsAnotherProcess);
+        EXPECT_EQ(OrvImgPdfOpen(pdf.c_str()), c.nOpen);
+        SetCreateHook(nullptr);
+        if (s_Racer.release.joinable())
+            s_Racer.release.join();
+        if (c.nOpen == 1) {
+            EXPECT_EQ(ReadBytes(pdf), "%PDF-1.3\r\n");
+            EXPECT_EQ(OrvImgPdfClose(), 0);
+        } else {
+            EXPECT_TRUE(PathExists(pdf));
+            EXPECT_EQ(ReadBytes(pdf), "");
+            EXPECT_EQ(OrvImgPdfClose(), 0);
+        }
     }
 }
 

@@ -15,7 +15,7 @@ TEST(PageSizeTest, SizeIsCutToHundredthsOfAnInchThenTurnedIntoPoints)
     };
     const Case cases[] = {
         {1728, 200, 62208}, {2200, 200, 79200}, {1714, 200, 61704}, {1728, 204, 60984},
-        {2479, 300, 59472}, {1, 300, 0},        {1143, 98, 83952},  {42949672, 1440, 214748352},
+        {2479, 300, 59472}, {3, 300, 72},       {1143, 98, 83952},  {42949672, 1440, 214748352},
         {298261, 1, 2147479200u},
     };
     for (const Case &c : cases) {
@@ -28,6 +28,10 @@ TEST(PageSizeTest, SizeIsCutToHundredthsOfAnInchThenTurnedIntoPoints)
     EXPECT_EQ(GetPageSize(42949673, 200000, &dwSize), 0); // pixels * 100 beyond 32 bits
     EXPECT_EQ(GetPageSize(298262, 1, &dwSize), 0);        // beyond 2,147,483,647
     EXPECT_EQ(GetPageSize(0xFFFFFFFFu, 1, &dwSize), 0);
+    // Less than a hundredth of an inch: a page of no size.
+    EXPECT_EQ(GetPageSize(1, 300, &dwSize), 0);
+    EXPECT_EQ(GetPageSize(64, 10000, &dwSize), 0);
+    EXPECT_EQ(GetPageSize(0, 200, &dwSize), 0);
 }
 
 // The page tree and catalog of N pages, built from their templates.

@@ -17,6 +17,7 @@
 
 #include "api/OrvImgPDF.h"
 #include "tests/support/DocumentCases.h"
+#include "tests/windows/WinFiles.h"
 
 namespace {
 
@@ -108,24 +109,6 @@ long long FileSize(const std::string &path)
     if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data))
         return -1;
     return static_cast<long long>(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
-}
-
-// The file's bytes, read through a handle that shares everything; "<none>"
-// if it cannot be opened.
-std::string ReadBytes(const std::string &path)
-{
-    HANDLE hFile = CreateFileA(path.c_str(), GENERIC_READ,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (hFile == INVALID_HANDLE_VALUE)
-        return "<none>";
-    std::string bytes;
-    char buffer[4096];
-    DWORD cbRead = 0;
-    while (ReadFile(hFile, buffer, sizeof(buffer), &cbRead, nullptr) && cbRead > 0)
-        bytes.append(buffer, cbRead);
-    CloseHandle(hFile);
-    return bytes;
 }
 
 void WriteBytes(const std::string &path, const std::string &bytes)
@@ -241,6 +224,18 @@ void TestImagesTheLibraryCannotHoldAreRefused()
     CHECK(FileWrite(Path("missing.jpg"), LETTER_JPEG) == 0);
     CHECK(FileWrite(folder, LETTER_JPEG) == 0);
     CHECK(FileWrite(pdf, LETTER_JPEG) == 0); // the open output itself
+
+    // Only disk files: not a device, nor a pipe (whose reads would wait for
+    // its server to write).
+    CHECK(FileWrite("NUL", LETTER_JPEG) == 0);
+    CHECK(FileWrite("COM1", LETTER_JPEG) == 0);
+    const char *pszPipe = "\\\\.\\pipe\\orvimgpdf-test";
+    HANDLE hPipe = CreateNamedPipeA(pszPipe, PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1,
+                                    4096, 4096, 0, nullptr);
+    CHECK(hPipe != INVALID_HANDLE_VALUE);
+    CHECK(FileWrite(pszPipe, LETTER_JPEG) == 0);
+    if (hPipe != INVALID_HANDLE_VALUE)
+        CloseHandle(hPipe);
 
     // The host holds the image: the library's open, which shares nothing,
     // fails whatever the host's handle shares.
