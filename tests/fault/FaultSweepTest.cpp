@@ -8,6 +8,13 @@
 // the library's rules say, a file that only ever grew by appending, no
 // descriptor open and no block leaked, a complete document whenever the
 // close returned 1, and the library ready for the next document.
+//
+// What a failed call leaves is not fixed byte for byte, only that it is
+// never referred to: a page's content stream and page object go out in
+// one write, and the close in one write per 64 KiB, so a failed write there
+// leaves none of the text it carried (or, cut short, its first part).  A
+// write that fails makes the library take the file's size as its count
+// again, so the pages after it are still accepted, as the sweep checks.
 #include <cstdio>
 #include <ctime>
 #include <map>
