@@ -49,7 +49,7 @@ extern "C" ORVIMGPDF_API int ORVIMGPDF_CALL OrvImgPdfOpen(const char *pszPdfPath
         return 0;
     // A file whose header line failed stays on disk as it is.
     StartPdfOutput(pdfFile.Get(), 0);
-    if (!WritePdfHeader(pdfFile.Get())) {
+    if (!WritePdfHeader(pdfFile.Get()) || !FlushPdfBuffer(pdfFile.Get())) {
         EndPdfOutput();
         return 0;
     }
@@ -78,11 +78,15 @@ extern "C" ORVIMGPDF_API int ORVIMGPDF_CALL OrvImgPdfFileWrite(const char *pszIm
     if (pPage == nullptr)
         return 0;
 
-    if (WriteImageObject(g_hPdfFile, imageFile.Get(), pImageInfo->dwFileType, pPage) &&
-        WritePageContents(g_hPdfFile, pPage) && WritePageObject(g_hPdfFile, pPage))
+    // What the page appended goes out now, also when it failed: its bytes
+    // stay in the file, unreferenced.
+    int nResult = WriteImageObject(g_hPdfFile, imageFile.Get(), pImageInfo->dwFileType, pPage) &&
+                  WritePageContents(g_hPdfFile, pPage) && WritePageObject(g_hPdfFile, pPage);
+    if (!FlushPdfBuffer(g_hPdfFile))
+        nResult = 0;
+    if (nResult)
         return 1;
 
-    DiscardPdfBuffer();
     DropLastPageEntry(pPage);
     return 0;
 }
@@ -101,6 +105,8 @@ extern "C" ORVIMGPDF_API int ORVIMGPDF_CALL OrvImgPdfClose(void)
                   WriteCatalog(g_hPdfFile, &g_PdfDocInfo) &&
                   WriteXrefTable(g_hPdfFile, &g_PdfDocInfo) &&
                   WriteTrailer(g_hPdfFile, &g_PdfDocInfo);
+    if (!FlushPdfBuffer(g_hPdfFile))
+        nResult = 0;
 
     EndPdfOutput();
     FileClose(g_hPdfFile);

@@ -45,37 +45,35 @@ int WritePageTree(HANDLE hPdfFile, PDFDOC_INFO *pDocInfo)
 {
     if (!GetOutputOffset(hPdfFile, &pDocInfo->dwPagesOffset))
         return 0;
-    if (!BufferPdfString(hPdfFile, PAGE_TREE_OPENING))
+    if (!WritePdfString(hPdfFile, PAGE_TREE_OPENING))
         return 0;
 
-    // A failed write among the kid lines does not end the page tree: its
-    // closing part is still written, and only then is the failure reported.
+    // A failed kid line does not end the page tree: its closing part is
+    // still written, and only then is the failure reported.
     int nResult = 1;
     PDF_TEXT text;
     for (int32_t i = 0; i < GetPageCount(); i++) {
-        if (!FormatPdfText(&text, PAGE_TREE_KID, 3 * i + 5) || !BufferPdfText(hPdfFile, &text)) {
+        if (!FormatPdfText(&text, PAGE_TREE_KID, 3 * i + 5) || !WritePdfText(hPdfFile, &text)) {
             nResult = 0;
             break;
         }
     }
 
-    if (!FormatPdfText(&text, PAGE_TREE_CLOSING, GetPageCount()) || !BufferPdfText(hPdfFile, &text))
+    if (!FormatPdfText(&text, PAGE_TREE_CLOSING, GetPageCount()) || !WritePdfText(hPdfFile, &text))
         return 0;
-    if (nResult == 0)
-        FlushPdfBuffer(hPdfFile);
     return nResult;
 }
 
 int WriteCatalog(HANDLE hPdfFile, PDFDOC_INFO *pDocInfo)
 {
-    if (!GetOutputOffset(hPdfFile, &pDocInfo->dwCatalogOffset))
+    if (!GetNextOffset(hPdfFile, &pDocInfo->dwCatalogOffset))
         return 0;
-    return BufferPdfString(hPdfFile, CATALOG);
+    return WritePdfString(hPdfFile, CATALOG);
 }
 
 int WriteXrefTable(HANDLE hPdfFile, PDFDOC_INFO *pDocInfo)
 {
-    if (!GetOutputOffset(hPdfFile, &pDocInfo->dwXrefOffset))
+    if (!GetNextOffset(hPdfFile, &pDocInfo->dwXrefOffset))
         return 0;
 
     PDF_TEXT text;
@@ -83,15 +81,15 @@ int WriteXrefTable(HANDLE hPdfFile, PDFDOC_INFO *pDocInfo)
                        "xref\r\n0 %d\r\n0000000000 65535 f\r\n%010d 00000 n\r\n%010d 00000 n\r\n",
                        3 * GetPageCount() + 3, static_cast<int>(pDocInfo->dwCatalogOffset),
                        static_cast<int>(pDocInfo->dwPagesOffset)) ||
-        !BufferPdfText(hPdfFile, &text))
+        !WritePdfText(hPdfFile, &text))
         return 0;
 
-    // Entries 3k, 3k+1 and 3k+2 of page k, in page order; a failed write
+    // Entries 3k, 3k+1 and 3k+2 of page k, in page order; a failed entry
     // ends the table.
     for (const PDFPAGE_INFO *pPage = GetPageEntry(1); pPage != nullptr; pPage = pPage->pNext) {
         for (uint32_t dwOffset : {pPage->dwImageOffset, pPage->dwContentsOffset, pPage->dwPageOffset}) {
             if (!FormatPdfText(&text, "%010d 00000 n\r\n", static_cast<int>(dwOffset)) ||
-                !BufferPdfText(hPdfFile, &text))
+                !WritePdfText(hPdfFile, &text))
                 return 0;
         }
     }
@@ -105,7 +103,7 @@ int WriteTrailer(HANDLE hPdfFile, PDFDOC_INFO *pDocInfo)
                        "trailer\r\n<<\r\n    /Size %d\r\n    /Root 1 0 R\r\n>>\r\nstartxref\r\n%d\r\n%%%%EOF\r\n",
                        3 * GetPageCount() + 3, static_cast<int>(pDocInfo->dwXrefOffset)))
         return 0;
-    return BufferPdfText(hPdfFile, &text) && FlushPdfBuffer(hPdfFile);
+    return WritePdfText(hPdfFile, &text);
 }
 
 uint64_t GetFrameLength(int32_t nPages)

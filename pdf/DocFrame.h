@@ -22,11 +22,9 @@ int WritePdfHeader(HANDLE hPdfFile);
 
 // The closing writers, called in this order, each only when the one before
 // succeeded, with at least one page in the page list.  Each records its own
-// offset in *pDocInfo and reads only offsets recorded before it.  They
-// gather their text in the output buffer, which goes out whenever it is
-// full and at the end of the trailer: a close makes one write per 64 KiB.
-// A failed page tree flushes what it gathered after the failure (its
-// closing part) before it returns.
+// offset in *pDocInfo and reads only offsets recorded before it.  Their
+// text goes through the output buffer (PdfText.h), so a close makes one
+// write per 64 KiB; the caller flushes it at the end.
 int WritePageTree(HANDLE hPdfFile, PDFDOC_INFO *pDocInfo);
 int WriteCatalog(HANDLE hPdfFile, PDFDOC_INFO *pDocInfo);
 int WriteXrefTable(HANDLE hPdfFile, PDFDOC_INFO *pDocInfo);

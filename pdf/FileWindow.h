@@ -65,6 +65,14 @@ inline int SeekFileWindow(FILE_WINDOW *pWindow, uint32_t dwOffset)
 // before it).
 inline int ReadFileWindow(FILE_WINDOW *pWindow, uint8_t *pbDest, uint32_t cb, uint32_t *pcbGot)
 {
+    // Most fields lie within the window: one copy, which the compiler turns
+    // into a move when cb is a constant.
+    if (cb <= pWindow->cbBuffer - pWindow->iNext) {
+        std::memcpy(pbDest, pWindow->pbBuffer + pWindow->iNext, cb);
+        pWindow->iNext += cb;
+        *pcbGot = cb;
+        return 1;
+    }
     *pcbGot = 0;
     while (*pcbGot < cb) {
         if (pWindow->iNext == pWindow->cbBuffer) {

@@ -19,8 +19,10 @@ int GetPageSize(uint32_t dwPixels, uint32_t dwResolution, uint32_t *pdwSize);
 // IMGFILE_TYPE_TIFF), recording its offset first.  1 on success, else 0.
 int WriteImageObject(HANDLE hPdfFile, HANDLE hImageFile, uint32_t dwFileType, PDFPAGE_INFO *pPage);
 int WriteJpegImageObject(HANDLE hPdfFile, HANDLE hImageFile, PDFPAGE_INFO *pPage);
-// The content stream is gathered in the output buffer, and the page object
-// after it: both go out in one write, made by WritePageObject.
+// The page's objects go through the output buffer (PdfText.h): a page of
+// a small image is one write, made when the page call ends.  The image
+// object asks the file for its offset; the two after it take theirs from
+// the count of bytes appended.
 int WritePageContents(HANDLE hPdfFile, PDFPAGE_INFO *pPage);
 int WritePageObject(HANDLE hPdfFile, PDFPAGE_INFO *pPage);
 

@@ -1,13 +1,13 @@
 // PdfText.cpp - formatting and writing the output document's text.
 //
-// The tracked output's state: its handle, the bytes the writer has appended
-// to it, and the output buffer.  After a write of its own has failed, part
-// of it may have reached the file, so the count is no longer known: the
-// next offset then takes the file's size as the count again instead of
-// comparing with it, so that the next page is not refused for the writer's
-// own leftovers.
+// The tracked output's state: its handle, the bytes the writer has written
+// to it, and the buffer of bytes appended but not yet written.  After a
+// write of its own has failed, part of it may have reached the file, so the
+// count is no longer known: the next query then takes the file's size as
+// the count again instead of comparing with it, so that the next page is
+// not refused for the writer's own leftovers.
 //
-// Local functions: IsOutput, WriteOut.
+// Local functions: IsOutput, WriteOut, GetOffsetAfter.
 #include "pdf/PdfText.h"
 
 #include <cstdarg>
@@ -16,13 +16,13 @@
 
 namespace {
 
-// Big enough for the page tree and the table of about 6,000 pages per
-// write; a page's content stream and page object fit many times over.
+// A page of a small image (a fax page, a small JPEG) in one write, and the
+// page tree and the table of about 6,000 pages per write.
 constexpr uint32_t OUTPUT_BUFFER_SIZE = 64 * 1024;
 
 struct PDF_OUTPUT {
     HANDLE hFile;       // the tracked output, or INVALID_HANDLE_VALUE
-    uint64_t qwSize;    // bytes appended to it, buffer not included
+    uint64_t qwSize;    // bytes written to it, the buffer's not included
     bool bSizeUnknown;  // a write failed: take the file's size as qwSize
     uint32_t cbBuffer;  // bytes in abBuffer
     char abBuffer[OUTPUT_BUFFER_SIZE];
@@ -47,6 +47,16 @@ int WriteOut(HANDLE hPdfFile, const void *pBytes, uint32_t cb)
             s_Output.bSizeUnknown = true;
     }
     return nResult;
+}
+
+// The offset after qwSize bytes in the file and the buffer's.
+int GetOffsetAfter(uint64_t qwSize, uint32_t *pdwOffset)
+{
+    qwSize += s_Output.cbBuffer;
+    if (qwSize > MAX_PDF_OFFSET)
+        return 0;
+    *pdwOffset = static_cast<uint32_t>(qwSize);
+    return 1;
 }
 
 } // namespace
@@ -80,36 +90,22 @@ void EndPdfOutput()
 
 int WritePdfBytes(HANDLE hPdfFile, const void *pBytes, uint32_t cb)
 {
-    if (!FlushPdfBuffer(hPdfFile))
-        return 0;
-    return WriteOut(hPdfFile, pBytes, cb);
+    if (!IsOutput(hPdfFile))
+        return WriteOut(hPdfFile, pBytes, cb);
+    if (cb > OUTPUT_BUFFER_SIZE - s_Output.cbBuffer) {
+        if (!FlushPdfBuffer(hPdfFile))
+            return 0;
+        if (cb > OUTPUT_BUFFER_SIZE)
+            return WriteOut(hPdfFile, pBytes, cb);
+    }
+    std::memcpy(s_Output.abBuffer + s_Output.cbBuffer, pBytes, cb);
+    s_Output.cbBuffer += cb;
+    return 1;
 }
 
 int WritePdfString(HANDLE hPdfFile, const char *pszText)
 {
     return WritePdfBytes(hPdfFile, pszText, static_cast<uint32_t>(std::strlen(pszText)));
-}
-
-int BufferPdfText(HANDLE hPdfFile, const PDF_TEXT *pText)
-{
-    if (!IsOutput(hPdfFile))
-        return WritePdfText(hPdfFile, pText);
-    if (pText->cchText > OUTPUT_BUFFER_SIZE - s_Output.cbBuffer && !FlushPdfBuffer(hPdfFile))
-        return 0;
-    std::memcpy(s_Output.abBuffer + s_Output.cbBuffer, pText->szText, pText->cchText);
-    s_Output.cbBuffer += pText->cchText;
-    return 1;
-}
-
-int BufferPdfString(HANDLE hPdfFile, const char *pszText)
-{
-    PDF_TEXT text;
-    size_t cch = std::strlen(pszText);
-    if (cch >= sizeof(text.szText))
-        return 0;
-    std::memcpy(text.szText, pszText, cch + 1);
-    text.cchText = static_cast<uint32_t>(cch);
-    return BufferPdfText(hPdfFile, &text);
 }
 
 int FlushPdfBuffer(HANDLE hPdfFile)
@@ -121,29 +117,31 @@ int FlushPdfBuffer(HANDLE hPdfFile)
     return WriteOut(hPdfFile, s_Output.abBuffer, cb);
 }
 
-void DiscardPdfBuffer()
-{
-    s_Output.cbBuffer = 0;
-}
-
 int GetOutputOffset(HANDLE hPdfFile, uint32_t *pdwOffset)
 {
     uint64_t qwSize = 0;
     if (!FileGetSize(hPdfFile, &qwSize))
         return 0;
-    if (IsOutput(hPdfFile)) {
-        if (s_Output.bSizeUnknown) {
-            s_Output.qwSize = qwSize;
-            s_Output.bSizeUnknown = false;
-        }
-        if (qwSize != s_Output.qwSize)
+    if (!IsOutput(hPdfFile)) {
+        if (qwSize > MAX_PDF_OFFSET)
             return 0;
-        qwSize += s_Output.cbBuffer;
+        *pdwOffset = static_cast<uint32_t>(qwSize);
+        return 1;
     }
-    if (qwSize > MAX_PDF_OFFSET)
+    if (s_Output.bSizeUnknown) {
+        s_Output.qwSize = qwSize;
+        s_Output.bSizeUnknown = false;
+    }
+    if (qwSize != s_Output.qwSize)
         return 0;
-    *pdwOffset = static_cast<uint32_t>(qwSize);
-    return 1;
+    return GetOffsetAfter(qwSize, pdwOffset);
+}
+
+int GetNextOffset(HANDLE hPdfFile, uint32_t *pdwOffset)
+{
+    if (!IsOutput(hPdfFile))
+        return GetOutputOffset(hPdfFile, pdwOffset);
+    return GetOffsetAfter(s_Output.qwSize, pdwOffset);
 }
 
 uint32_t CountDigits(uint64_t qwValue)

@@ -6,12 +6,14 @@
 // appended to.
 //
 // The output being written is tracked (StartPdfOutput): the writer counts
-// the bytes it has appended, and an offset is only handed out while the
-// file's size agrees with that count, so that a document never lists
-// offsets that another writer of the file has moved.  Texts may also be
-// gathered in the output buffer (BufferPdfText) and go out in one write
-// when it fills up or is flushed: a page's content stream and page object,
-// and the whole close, cost a write or a few instead of one per line.
+// the bytes it has appended, and an object's offset is only handed out
+// while the file's size agrees with that count, so that a document never
+// lists offsets that another writer of the file has moved.  What the
+// writers append to the output is gathered in a 64 KiB buffer, which goes
+// out in one write when it is full and when the exported call ends,
+// whatever its result: a small page costs one write, a close one per
+// 64 KiB, and what a failed call had appended before its failure still
+// reaches the file.  A write that fails drops the bytes it carried.
 #pragma once
 
 #include <cstddef>
@@ -33,16 +35,17 @@ struct PDF_TEXT {
 int FormatPdfText(PDF_TEXT *pText, const char *pszFormat, ...) PRINTF_FORMAT(2, 3);
 
 // From now on hPdfFile, whose size is qwSize, is the output: its appended
-// bytes are counted and its offsets checked against the count.  Writes to
-// any other handle are neither counted nor buffered.
+// bytes are counted and gathered, and its offsets checked against the
+// count.  Writes to any other handle go straight to it.
 void StartPdfOutput(HANDLE hPdfFile, uint64_t qwSize);
 
 // No output is tracked any more; whatever the buffer holds is dropped.
 void EndPdfOutput();
 
-// Writes cb bytes in one write, after whatever the output buffer holds.  1
-// only when the write reports success and every byte was written: the one
-// rule for every write to the output, text and image data alike.
+// Appends cb bytes to the output: into the buffer when they fit, else in a
+// write of their own after the buffer's bytes.  1 on success; 0 when a
+// write failed or reported fewer bytes than asked, the one rule for every
+// write, text and image data alike (the bytes it carried are dropped).
 int WritePdfBytes(HANDLE hPdfFile, const void *pBytes, uint32_t cb);
 
 inline int WritePdfText(HANDLE hPdfFile, const PDF_TEXT *pText)
@@ -50,30 +53,25 @@ inline int WritePdfText(HANDLE hPdfFile, const PDF_TEXT *pText)
     return WritePdfBytes(hPdfFile, pText->szText, pText->cchText);
 }
 
-// Writes a fixed text as it stands.
+// Appends a fixed text as it stands.
 int WritePdfString(HANDLE hPdfFile, const char *pszText);
 
-// Adds the text to the output buffer, first writing out what it holds when
-// the text does not fit.  0 when that write fails: the buffer's bytes are
-// then dropped, and the text is not added.
-int BufferPdfText(HANDLE hPdfFile, const PDF_TEXT *pText);
-int BufferPdfString(HANDLE hPdfFile, const char *pszText);
-
-// Writes out what the output buffer holds, in one write.  1 when it held
-// nothing or every byte was written; 0 when the write failed, the buffer's
-// bytes then being dropped.
+// Writes out what the buffer holds, in one write; every exported call that
+// appends ends with it.  1 when the buffer was empty or every byte was
+// written; 0 when the write failed, its bytes then being dropped.
 int FlushPdfBuffer(HANDLE hPdfFile);
 
-// Drops what the output buffer holds, unwritten: what a failed call had
-// gathered never reaches the file after it.
-void DiscardPdfBuffer();
-
-// Where the next object begins: the output's size plus what the buffer
-// holds.  0 when the size query fails, when the size is not the number of
-// bytes the writer has appended (something else wrote to the file or cut
-// it), or when the next object would begin at or beyond MAX_PDF_OFFSET + 1
-// and so could not be listed in the cross-reference table.
+// Where the next object begins, asking the file: its size, which must be
+// the count of appended bytes, plus what the buffer holds.  0 when the size
+// query fails, when the size is not the count (something else wrote to the
+// file or cut it), or when the next object would begin at or beyond
+// MAX_PDF_OFFSET + 1 and so could not be listed in the cross-reference
+// table.  The first object of each call asks this way.
 int GetOutputOffset(HANDLE hPdfFile, uint32_t *pdwOffset);
+
+// The same from the count alone, for the objects that follow within the
+// call: the file was asked at its start.
+int GetNextOffset(HANDLE hPdfFile, uint32_t *pdwOffset);
 
 // Number of decimal digits of a non-negative value.
 uint32_t CountDigits(uint64_t qwValue);
