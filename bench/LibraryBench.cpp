@@ -233,9 +233,16 @@ bool OpenDocumentWithPages(const std::string &path, int64_t nPages)
     unlink(path.c_str());
     if (!OrvImgPdfOpen(path.c_str()))
         return false;
-    for (int64_t i = 0; i < nPages; i++)
-        if (!OrvImgPdfFileWrite(g_jpegPath.c_str(), &SMALL_JPEG_INFO))
-            return false;
+    // A page is tried again a few times: now and then the image's lock is
+    // still held for a moment after the previous page let go of it (seen
+    // about once in 100,000 page calls on the shared machine), and the
+    // library refuses a held image.
+    for (int64_t i = 0; i < nPages; i++) {
+        int cTries = 0;
+        while (!OrvImgPdfFileWrite(g_jpegPath.c_str(), &SMALL_JPEG_INFO))
+            if (++cTries == 3)
+                return false;
+    }
     return true;
 }
 

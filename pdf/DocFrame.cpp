@@ -1,6 +1,7 @@
 // DocFrame.cpp - the document's header line and its closing sections.
 #include "pdf/DocFrame.h"
 
+#include <cstring>
 #include <initializer_list>
 
 #include "api/PageList.h"
@@ -88,12 +89,26 @@ int WriteXrefTable(HANDLE hPdfFile, PDFDOC_INFO *pDocInfo)
     // ends the table.
     for (const PDFPAGE_INFO *pPage = GetPageEntry(1); pPage != nullptr; pPage = pPage->pNext) {
         for (uint32_t dwOffset : {pPage->dwImageOffset, pPage->dwContentsOffset, pPage->dwPageOffset}) {
-            if (!FormatPdfText(&text, "%010d 00000 n\r\n", static_cast<int>(dwOffset)) ||
-                !WritePdfText(hPdfFile, &text))
+            FormatXrefEntry(dwOffset, &text);
+            if (!WritePdfText(hPdfFile, &text))
                 return 0;
         }
     }
     return 1;
+}
+
+void FormatXrefEntry(uint32_t dwOffset, PDF_TEXT *pText)
+{
+    // The table holds three entries a page; through the formatter they
+    // were most of a large close's time.
+    static constexpr char TAIL[] = " 00000 n\r\n";
+    uint32_t dwLeft = dwOffset;
+    for (int i = 9; i >= 0; i--) {
+        pText->szText[i] = static_cast<char>('0' + dwLeft % 10);
+        dwLeft /= 10;
+    }
+    std::memcpy(pText->szText + 10, TAIL, sizeof(TAIL));
+    pText->cchText = 10 + sizeof(TAIL) - 1;
 }
 
 int WriteTrailer(HANDLE hPdfFile, PDFDOC_INFO *pDocInfo)

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "pdf/PdfText.h"
 #include "platform/FileApi.h"
 
 // Byte offsets of the sections the close writes.
@@ -29,6 +30,10 @@ int WritePageTree(HANDLE hPdfFile, PDFDOC_INFO *pDocInfo);
 int WriteCatalog(HANDLE hPdfFile, PDFDOC_INFO *pDocInfo);
 int WriteXrefTable(HANDLE hPdfFile, PDFDOC_INFO *pDocInfo);
 int WriteTrailer(HANDLE hPdfFile, PDFDOC_INFO *pDocInfo);
+
+// One entry of the cross-reference table for an object at dwOffset, below
+// 2^31: "%010d 00000 n\r\n", byte for byte, without the formatter.
+void FormatXrefEntry(uint32_t dwOffset, PDF_TEXT *pText);
 
 // Bytes that the page tree and the catalog of a document of nPages pages
 // take, that is how far the cross-reference table begins after the last

@@ -52,6 +52,18 @@ TEST(PageSizeTest, FrameLengthMatchesThePageTreeAndCatalog)
         EXPECT_EQ(GetFrameLength(n), FrameLengthByHand(n)) << n;
 }
 
+TEST(XrefEntryTest, IsTheTemplateFormatted)
+{
+    for (uint32_t dwOffset : {0u, 7u, 10u, 598u, 999999999u, 1000000000u, 1234567890u, 0x7FFFFFFFu}) {
+        PDF_TEXT entry, expected;
+        FormatXrefEntry(dwOffset, &entry);
+        ASSERT_EQ(FormatPdfText(&expected, "%010d 00000 n\r\n", static_cast<int>(dwOffset)), 1);
+        EXPECT_EQ(std::string(entry.szText, entry.cchText), std::string(expected.szText, expected.cchText))
+            << dwOffset;
+        EXPECT_EQ(entry.szText[entry.cchText], '\0');
+    }
+}
+
 class PageLimitTest : public TempDirTest {
 protected:
     void TearDown() override
