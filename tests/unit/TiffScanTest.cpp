@@ -19,7 +19,6 @@ struct EntryCase {
 };
 
 constexpr uint16_t S = TIFF_TYPE_SHORT, L = TIFF_TYPE_LONG, R = TIFF_TYPE_RATIONAL;
-constexpr uint16_t BYTE_T = 1, ASCII_T = 2;
 
 const EntryCase ENTRY_CASES[] = {
     // NewSubfileType: 0, or bit 1 set.
@@ -27,7 +26,7 @@ const EntryCase ENTRY_CASES[] = {
     {254, L, 1, 1, 0, 0}, {254, L, 1, 4, 0, 0}, {254, S, 1, 0, 0, 0}, {254, L, 2, 0, 0, 0},
     // ImageWidth, ImageLength: SHORT or LONG, any value.
     {256, S, 1, 1728, 1, 0x0001}, {256, L, 1, 0xFFFFFFFF, 1, 0x0001}, {256, R, 1, 1728, 0, 0},
-    {256, S, 2, 1728, 0, 0}, {257, L, 1, 0, 1, 0x0002}, {257, BYTE_T, 1, 1, 0, 0},
+    {256, S, 2, 1728, 0, 0}, {257, L, 1, 0, 1, 0x0002}, {257, TIFF_TYPE_BYTE, 1, 1, 0, 0},
     // BitsPerSample 1.
     {258, S, 1, 1, 1, 0}, {258, S, 1, 8, 0, 0}, {258, L, 1, 1, 0, 0},
     // Compression 3 only, as a whole field: the SHORT's upper bytes are 0.
@@ -56,7 +55,7 @@ const EntryCase ENTRY_CASES[] = {
     // PageNumber 0 of 0 only.
     {297, S, 2, 0, 1, 0}, {297, S, 2, 0x00010000, 0, 0}, {297, S, 1, 0, 0, 0},
     // Tags outside the table pass whatever they hold, and set nothing.
-    {269, ASCII_T, 12, 0x12345678, 1, 0}, {305, 0, 0, 0, 1, 0}, {0, 0, 0, 0, 1, 0},
+    {269, TIFF_TYPE_ASCII, 12, 0x12345678, 1, 0}, {305, 0, 0, 0, 1, 0}, {0, 0, 0, 0, 1, 0},
     {65535, 0xFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 1, 0},
     // Types beyond the table's.
     {256, 0xFFFF, 1, 1, 0, 0}, {256, 19, 1, 1, 0, 0},
