@@ -7,6 +7,10 @@
 // the file, unreferenced).  Everything a call can check without touching a
 // file, it checks first.
 //
+// Every call runs under the library's lock (platform/LibraryLock.h), so
+// calls from several threads run one after the other and see the document
+// as the one before left it.
+//
 // Local functions: IsPageInfoValid.
 #include "api/OrvImgPDF.h"
 
@@ -14,6 +18,8 @@
 #include "api/PageList.h"
 #include "pdf/DocFrame.h"
 #include "pdf/PageObjects.h"
+#include "pdf/PdfText.h"
+#include "platform/LibraryLock.h"
 
 namespace {
 
@@ -32,6 +38,7 @@ bool IsPageInfoValid(const IMGFILE_INFO *pImageInfo)
 
 extern "C" ORVIMGPDF_API int ORVIMGPDF_CALL OrvImgPdfOpen(const char *pszPdfPath)
 {
+    ScopedLibraryLock lock;
     if (pszPdfPath == nullptr || pszPdfPath[0] == '\0')
         return 0;
     if (g_hPdfFile != INVALID_HANDLE_VALUE)
@@ -41,8 +48,11 @@ extern "C" ORVIMGPDF_API int ORVIMGPDF_CALL OrvImgPdfOpen(const char *pszPdfPath
     if (!pdfFile.IsValid())
         return 0;
     // A file whose header line failed stays on disk as it is.
-    if (!WritePdfHeader(pdfFile.Get()))
+    StartPdfOutput(pdfFile.Get(), 0);
+    if (!WritePdfHeader(pdfFile.Get()) || !FlushPdfBuffer(pdfFile.Get())) {
+        EndPdfOutput();
         return 0;
+    }
 
     g_hPdfFile = pdfFile.Release();
     g_PdfDocInfo = PDFDOC_INFO{};
@@ -53,6 +63,7 @@ extern "C" ORVIMGPDF_API int ORVIMGPDF_CALL OrvImgPdfOpen(const char *pszPdfPath
 extern "C" ORVIMGPDF_API int ORVIMGPDF_CALL OrvImgPdfFileWrite(const char *pszImagePath,
                                                                const IMGFILE_INFO *pImageInfo)
 {
+    ScopedLibraryLock lock;
     if (g_hPdfFile == INVALID_HANDLE_VALUE)
         return 0;
     if (pszImagePath == nullptr || pszImagePath[0] == '\0' || pImageInfo == nullptr ||
@@ -67,8 +78,13 @@ extern "C" ORVIMGPDF_API int ORVIMGPDF_CALL OrvImgPdfFileWrite(const char *pszIm
     if (pPage == nullptr)
         return 0;
 
-    if (WriteImageObject(g_hPdfFile, imageFile.Get(), pImageInfo->dwFileType, pPage) &&
-        WritePageContents(g_hPdfFile, pPage) && WritePageObject(g_hPdfFile, pPage))
+    // What the page appended goes out now, also when it failed: its bytes
+    // stay in the file, unreferenced.
+    int nResult = WriteImageObject(g_hPdfFile, imageFile.Get(), pImageInfo->dwFileType, pPage) &&
+                  WritePageContents(g_hPdfFile, pPage) && WritePageObject(g_hPdfFile, pPage);
+    if (!FlushPdfBuffer(g_hPdfFile))
+        nResult = 0;
+    if (nResult)
         return 1;
 
     DropLastPageEntry(pPage);
@@ -77,6 +93,7 @@ extern "C" ORVIMGPDF_API int ORVIMGPDF_CALL OrvImgPdfFileWrite(const char *pszIm
 
 extern "C" ORVIMGPDF_API int ORVIMGPDF_CALL OrvImgPdfClose(void)
 {
+    ScopedLibraryLock lock;
     if (g_hPdfFile == INVALID_HANDLE_VALUE) {
         FreePageList();
         return 0;
@@ -88,7 +105,10 @@ extern "C" ORVIMGPDF_API int ORVIMGPDF_CALL OrvImgPdfClose(void)
                   WriteCatalog(g_hPdfFile, &g_PdfDocInfo) &&
                   WriteXrefTable(g_hPdfFile, &g_PdfDocInfo) &&
                   WriteTrailer(g_hPdfFile, &g_PdfDocInfo);
+    if (!FlushPdfBuffer(g_hPdfFile))
+        nResult = 0;
 
+    EndPdfOutput();
     FileClose(g_hPdfFile);
     g_hPdfFile = INVALID_HANDLE_VALUE;
     FreePageList();

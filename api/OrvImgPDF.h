@@ -107,9 +107,17 @@ typedef struct IMGFILE_INFO {
  * the process's document; while it is open no other handle can open it.
  * 1: the document is open and its file holds the PDF header line.
  * 0: no document was opened: the path is null or empty, a document is
- *    already open (it stays open, untouched), the file exists (it is left
- *    byte for byte as it was) or cannot be created, or the header line
- *    could not be written (the new file then stays on disk). */
+ *    already open (it stays open, untouched, whichever thread opened it),
+ *    the file exists (it is left byte for byte as it was) or cannot be
+ *    created, the new file could not be held, or the header line could
+ *    not be written.
+ * A refused open may leave behind the file it created, which the library
+ * never deletes: empty, when another process locked the new file between
+ * its creation and the library's lock and held it for longer than the
+ * library waits (about 100 ms; only where locks are advisory, as on Linux:
+ * on Windows the file is held from its creation on); or holding part of
+ * the header line, when that could not be written.  In every other case a
+ * refused open leaves no file. */
 ORVIMGPDF_API int ORVIMGPDF_CALL OrvImgPdfOpen(const char *pszPdfPath);
 
 /* Appends one page showing the image file pszImagePath, described by

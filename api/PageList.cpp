@@ -1,9 +1,8 @@
 // PageList.cpp - the list of the open document's pages.
 //
 // A singly linked list anchored at its head.  Beside the head it keeps the
-// count, the tail and a lookup cursor, so that appending, counting and
-// looking pages up in order each cost O(1): a document of N pages costs
-// O(N) in list work, not the O(N^2) of walking from the head every time.
+// count, the tail and the record before the tail, so that appending,
+// counting and dropping the last record each cost O(1).
 //
 // Local functions: ResetListState.
 #include "api/PageList.h"
@@ -20,10 +19,8 @@ PDFPAGE_INFO *g_pPageList = nullptr;
 
 struct PAGELIST_STATE {
     PDFPAGE_INFO *pTail;       // last record, or null
-    PDFPAGE_INFO *pBeforeTail; // the record before the tail, if known
+    PDFPAGE_INFO *pBeforeTail; // the record before the tail, or null
     int32_t nCount;            // number of records
-    PDFPAGE_INFO *pCursor;     // the record GetPageEntry found last
-    int32_t nCursor;           // its position; 0 when there is none
 };
 
 PAGELIST_STATE s_List = {};
@@ -47,35 +44,25 @@ PDFPAGE_INFO *NewPageEntry(const IMGFILE_INFO *pImageInfo)
     pPage->dwHeight = pImageInfo->dwHeight;
     pPage->dwXResolution = pImageInfo->dwXResolution;
     pPage->dwYResolution = pImageInfo->dwYResolution;
-    AddPageEntry(pPage);
-    return pPage;
-}
 
-int32_t AddPageEntry(PDFPAGE_INFO *pPage)
-{
-    assert(pPage->pNext == nullptr);
     if (g_pPageList == nullptr)
         g_pPageList = pPage;
     else
         s_List.pTail->pNext = pPage;
     s_List.pBeforeTail = s_List.pTail;
     s_List.pTail = pPage;
-    return ++s_List.nCount;
+    s_List.nCount++;
+    return pPage;
 }
 
 void DropLastPageEntry(PDFPAGE_INFO *pPage)
 {
-    assert(pPage != nullptr && pPage == s_List.pTail);
-
     // The page call that fails is the one that appended the tail, so the
-    // record before it is known from that append.  Only a second drop in a
-    // row would have to walk the list to find it.
+    // record before it is known from that append.
+    assert(pPage != nullptr && pPage == s_List.pTail);
+    assert(s_List.pBeforeTail != nullptr || s_List.nCount == 1);
+
     PDFPAGE_INFO *pBefore = s_List.pBeforeTail;
-    if (pBefore == nullptr && s_List.nCount > 1) {
-        pBefore = g_pPageList;
-        while (pBefore->pNext != pPage)
-            pBefore = pBefore->pNext;
-    }
     if (pBefore == nullptr)
         g_pPageList = nullptr;
     else
@@ -84,10 +71,6 @@ void DropLastPageEntry(PDFPAGE_INFO *pPage)
     s_List.pTail = pBefore;
     s_List.pBeforeTail = nullptr;
     s_List.nCount--;
-    if (s_List.pCursor == pPage) {
-        s_List.pCursor = nullptr;
-        s_List.nCursor = 0;
-    }
     MemFree(pPage);
 }
 
@@ -100,21 +83,9 @@ PDFPAGE_INFO *GetPageEntry(int32_t nPage)
 {
     if (nPage > GetPageCount() || nPage <= 0)
         return nullptr;
-
-    // Walk on from the last record found when the page lies at or after it
-    // (the cross-reference table asks for 1, 2, 3 and on), else from the
-    // head.
     PDFPAGE_INFO *pPage = g_pPageList;
-    int32_t nAt = 1;
-    if (s_List.nCursor != 0 && s_List.nCursor <= nPage) {
-        pPage = s_List.pCursor;
-        nAt = s_List.nCursor;
-    }
-    for (; nAt < nPage; nAt++)
+    for (int32_t nAt = 1; nAt < nPage; nAt++)
         pPage = pPage->pNext;
-
-    s_List.pCursor = pPage;
-    s_List.nCursor = nPage;
     return pPage;
 }
 

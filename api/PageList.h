@@ -24,18 +24,18 @@ struct PDFPAGE_INFO {
 // appended to the list; null when no memory is left (the list unchanged).
 PDFPAGE_INFO *NewPageEntry(const IMGFILE_INFO *pImageInfo);
 
-// Appends pPage, whose pNext is null; returns its position, 1 for the first.
-int32_t AddPageEntry(PDFPAGE_INFO *pPage);
-
 // Takes the last record off the list and frees it: a page whose call failed
 // leaves no page behind, and the next page takes its number.  pPage must be
-// the last record.
+// the last record, appended by NewPageEntry since the last drop: a page
+// call drops only the record it appended.
 void DropLastPageEntry(PDFPAGE_INFO *pPage);
 
 // The number of records; 0 for an empty list.
 int32_t GetPageCount();
 
 // The record of page nPage (1-based), or null outside 1 to the page count.
+// It walks from the head: the close lists the pages by walking pNext from
+// page 1.
 PDFPAGE_INFO *GetPageEntry(int32_t nPage);
 
 // Frees every record and empties the list.  Always 1.

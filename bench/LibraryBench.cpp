@@ -20,6 +20,7 @@
 #include "api/OrvImgPDF.h"
 #include "pdf/ImageCopy.h"
 #include "platform/FileApi.h"
+#include "platform/LibraryLock.h"
 
 namespace {
 
@@ -203,15 +204,45 @@ BENCHMARK(BM_KernelCopy)->Unit(benchmark::kMicrosecond);
 
 const IMGFILE_INFO SMALL_JPEG_INFO = {IMGFILE_TYPE_JPEG, 64, 48, 72, 72};
 
+// The small JPEG's copy in the benchmark's folder: the library holds an
+// image exclusively while it reads it, so a file that others may open at
+// the same time (the one in the source tree) could refuse a page now and
+// then.
+std::string g_jpegPath;
+
+bool CopySmallJpeg()
+{
+    g_jpegPath = GetBenchPath("page.jpg");
+    FILE *pIn = std::fopen(ORVIMGPDF_BENCH_JPEG, "rb");
+    FILE *pOut = std::fopen(g_jpegPath.c_str(), "wb");
+    bool bOk = pIn != nullptr && pOut != nullptr;
+    char buffer[4096];
+    size_t cb;
+    while (bOk && (cb = std::fread(buffer, 1, sizeof(buffer), pIn)) > 0)
+        bOk = std::fwrite(buffer, 1, cb, pOut) == cb;
+    if (pIn != nullptr)
+        std::fclose(pIn);
+    if (pOut != nullptr && std::fclose(pOut) != 0)
+        bOk = false;
+    return bOk;
+}
+
 // Opens a new document at path and adds nPages pages of the small JPEG.
 bool OpenDocumentWithPages(const std::string &path, int64_t nPages)
 {
     unlink(path.c_str());
     if (!OrvImgPdfOpen(path.c_str()))
         return false;
-    for (int64_t i = 0; i < nPages; i++)
-        if (!OrvImgPdfFileWrite(ORVIMGPDF_BENCH_JPEG, &SMALL_JPEG_INFO))
-            return false;
+    // A page is tried again a few times: now and then the image's lock is
+    // still held for a moment after the previous page let go of it (seen
+    // about once in 100,000 page calls on the shared machine), and the
+    // library refuses a held image.
+    for (int64_t i = 0; i < nPages; i++) {
+        int cTries = 0;
+        while (!OrvImgPdfFileWrite(g_jpegPath.c_str(), &SMALL_JPEG_INFO))
+            if (++cTries == 3)
+                return false;
+    }
     return true;
 }
 
@@ -232,7 +263,7 @@ void BM_PageCall(benchmark::State &state)
         return;
     }
     for (auto _ : state) {
-        if (!OrvImgPdfFileWrite(ORVIMGPDF_BENCH_JPEG, &SMALL_JPEG_INFO)) {
+        if (!OrvImgPdfFileWrite(g_jpegPath.c_str(), &SMALL_JPEG_INFO)) {
             state.SkipWithError("page call failed");
             break;
         }
@@ -274,6 +305,20 @@ BENCHMARK(BM_Close)
     ->Arg(20000)
     ->Complexity(benchmark::oN)
     ->Unit(benchmark::kMillisecond);
+// The close of 100,000 pages, whose target is 30 ms: a few rounds only, as
+// each builds its document first.
+BENCHMARK(BM_Close)->Name("BM_Close100k")->ArgName("pages")->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The library lock that every exported call takes, uncontended: what it
+// adds to each call.
+void BM_LibraryLock(benchmark::State &state)
+{
+    for (auto _ : state) {
+        LockLibrary();
+        UnlockLibrary();
+    }
+}
+BENCHMARK(BM_LibraryLock)->Unit(benchmark::kNanosecond);
 
 // A whole document: open, the pages, close.
 void BM_Document(benchmark::State &state)
@@ -318,7 +363,7 @@ int main(int argc, char **argv)
     }
     g_benchDir = szDir.data();
     int nResult = 0;
-    if (MakeSourceFile()) {
+    if (MakeSourceFile() && CopySmallJpeg()) {
         benchmark::RunSpecifiedBenchmarks();
     } else {
         std::perror("source.bin");
@@ -327,6 +372,7 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
 
     unlink(GetBenchPath("source.bin").c_str());
+    unlink(GetBenchPath("page.jpg").c_str());
     rmdir(g_benchDir.c_str());
     return nResult;
 }

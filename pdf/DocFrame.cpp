@@ -1,6 +1,7 @@
 // DocFrame.cpp - the document's header line and its closing sections.
 #include "pdf/DocFrame.h"
 
+#include <cstring>
 #include <initializer_list>
 
 #include "api/PageList.h"
@@ -22,25 +23,17 @@ constexpr uint64_t FixedLength(const char *pszTemplate, uint64_t cchConversions)
     return cch - cchConversions;
 }
 
-// Sum of the digits printed for the kids 5, 8, 11, ... 3N+2: counted by
-// number of digits, so the length of the page tree costs O(1) however many
-// pages there are.
-uint64_t CountKidDigits(int64_t nPages)
+// Length of the kid line of page n, "\t\t3n+2 0 R\r\n".
+uint64_t GetKidLineLength(int64_t n)
 {
-    uint64_t cDigits = 0;
-    int64_t nLow = 1;
-    for (uint32_t d = 1; d <= 19 && nLow <= 3 * nPages + 2; d++, nLow *= 10) {
-        int64_t nHigh = nLow * 10 - 1;
-        // Pages n with nLow <= 3n+2 <= nHigh.
-        int64_t nFirst = nLow < 3 ? 1 : nLow / 3;
-        int64_t nLast = (nHigh - 2) / 3;
-        if (nLast > nPages)
-            nLast = nPages;
-        if (nLast >= nFirst)
-            cDigits += d * static_cast<uint64_t>(nLast - nFirst + 1);
-    }
-    return cDigits;
+    return FixedLength(PAGE_TREE_KID, 2) + CountDigits(static_cast<uint64_t>(3 * n + 2));
 }
+
+// The kid lines' total length for s_nKidPages pages: a running sum that
+// GetFrameLength moves a page at a time, so the length costs O(1) for each
+// page of a document written in page order.
+int64_t s_nKidPages = 0;
+uint64_t s_qwKidLines = 0;
 
 } // namespace
 
@@ -74,14 +67,14 @@ int WritePageTree(HANDLE hPdfFile, PDFDOC_INFO *pDocInfo)
 
 int WriteCatalog(HANDLE hPdfFile, PDFDOC_INFO *pDocInfo)
 {
-    if (!GetOutputOffset(hPdfFile, &pDocInfo->dwCatalogOffset))
+    if (!GetNextOffset(hPdfFile, &pDocInfo->dwCatalogOffset))
         return 0;
     return WritePdfString(hPdfFile, CATALOG);
 }
 
 int WriteXrefTable(HANDLE hPdfFile, PDFDOC_INFO *pDocInfo)
 {
-    if (!GetOutputOffset(hPdfFile, &pDocInfo->dwXrefOffset))
+    if (!GetNextOffset(hPdfFile, &pDocInfo->dwXrefOffset))
         return 0;
 
     PDF_TEXT text;
@@ -92,16 +85,30 @@ int WriteXrefTable(HANDLE hPdfFile, PDFDOC_INFO *pDocInfo)
         !WritePdfText(hPdfFile, &text))
         return 0;
 
-    // Entries 3k, 3k+1 and 3k+2 of page k; a failed entry ends the table.
-    for (int32_t k = 1; k <= GetPageCount(); k++) {
-        const PDFPAGE_INFO *pPage = GetPageEntry(k);
+    // Entries 3k, 3k+1 and 3k+2 of page k, in page order; a failed entry
+    // ends the table.
+    for (const PDFPAGE_INFO *pPage = GetPageEntry(1); pPage != nullptr; pPage = pPage->pNext) {
         for (uint32_t dwOffset : {pPage->dwImageOffset, pPage->dwContentsOffset, pPage->dwPageOffset}) {
-            if (!FormatPdfText(&text, "%010d 00000 n\r\n", static_cast<int>(dwOffset)) ||
-                !WritePdfText(hPdfFile, &text))
+            FormatXrefEntry(dwOffset, &text);
+            if (!WritePdfText(hPdfFile, &text))
                 return 0;
         }
     }
     return 1;
+}
+
+void FormatXrefEntry(uint32_t dwOffset, PDF_TEXT *pText)
+{
+    // The table holds three entries a page; through the formatter they
+    // were most of a large close's time.
+    static constexpr char TAIL[] = " 00000 n\r\n";
+    uint32_t dwLeft = dwOffset;
+    for (int i = 9; i >= 0; i--) {
+        pText->szText[i] = static_cast<char>('0' + dwLeft % 10);
+        dwLeft /= 10;
+    }
+    std::memcpy(pText->szText + 10, TAIL, sizeof(TAIL));
+    pText->cchText = 10 + sizeof(TAIL) - 1;
 }
 
 int WriteTrailer(HANDLE hPdfFile, PDFDOC_INFO *pDocInfo)
@@ -116,7 +123,10 @@ int WriteTrailer(HANDLE hPdfFile, PDFDOC_INFO *pDocInfo)
 
 uint64_t GetFrameLength(int32_t nPages)
 {
-    uint64_t qwKids = static_cast<uint64_t>(nPages) * FixedLength(PAGE_TREE_KID, 2) + CountKidDigits(nPages);
-    return FixedLength(PAGE_TREE_OPENING, 0) + qwKids + FixedLength(PAGE_TREE_CLOSING, 2) +
+    for (; s_nKidPages < nPages; s_nKidPages++)
+        s_qwKidLines += GetKidLineLength(s_nKidPages + 1);
+    for (; s_nKidPages > nPages; s_nKidPages--)
+        s_qwKidLines -= GetKidLineLength(s_nKidPages);
+    return FixedLength(PAGE_TREE_OPENING, 0) + s_qwKidLines + FixedLength(PAGE_TREE_CLOSING, 2) +
            CountDigits(static_cast<uint64_t>(nPages)) + FixedLength(CATALOG, 0);
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "pdf/PdfText.h"
 #include "platform/FileApi.h"
 
 // Byte offsets of the sections the close writes.
@@ -22,11 +23,17 @@ int WritePdfHeader(HANDLE hPdfFile);
 
 // The closing writers, called in this order, each only when the one before
 // succeeded, with at least one page in the page list.  Each records its own
-// offset in *pDocInfo and reads only offsets recorded before it.
+// offset in *pDocInfo and reads only offsets recorded before it.  Their
+// text goes through the output buffer (PdfText.h), so a close makes one
+// write per 64 KiB; the caller flushes it at the end.
 int WritePageTree(HANDLE hPdfFile, PDFDOC_INFO *pDocInfo);
 int WriteCatalog(HANDLE hPdfFile, PDFDOC_INFO *pDocInfo);
 int WriteXrefTable(HANDLE hPdfFile, PDFDOC_INFO *pDocInfo);
 int WriteTrailer(HANDLE hPdfFile, PDFDOC_INFO *pDocInfo);
+
+// One entry of the cross-reference table for an object at dwOffset, below
+// 2^31: "%010d 00000 n\r\n", byte for byte, without the formatter.
+void FormatXrefEntry(uint32_t dwOffset, PDF_TEXT *pText);
 
 // Bytes that the page tree and the catalog of a document of nPages pages
 // take, that is how far the cross-reference table begins after the last

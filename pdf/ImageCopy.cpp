@@ -2,15 +2,16 @@
 //
 // The data moves in blocks of up to 256 KiB through one heap buffer taken
 // per copy (64 KiB blocks cost a quarter more time than cat of the same
-// bytes; 256 KiB come within a few per cent of it).  What the copy leaves in the output is defined in 4,096-byte chunks
-// of the range: when the image file ends before the range does, the output
-// gets the whole chunks read before the end and not the partial one.  A
-// block that comes back short is therefore cut to whole chunks before it is
-// written.
+// bytes; 256 KiB come within a few per cent of it).  What the copy leaves
+// in the output is defined in 4,096-byte chunks of the range: when the
+// image file ends before the range does, the output gets the whole chunks
+// read before the end and not the partial one.  A block that comes back
+// short is therefore cut to whole chunks before it is written.
 #include "pdf/ImageCopy.h"
 
 #include <array>
 
+#include "pdf/PdfText.h"
 #include "platform/Memory.h"
 
 namespace {
@@ -68,11 +69,8 @@ int CopyImageData(HANDLE hPdfFile, HANDLE hImageFile, uint32_t dwOffset, uint32_
 
         if (bMsbFirst == 0)
             ReverseBitOrder(pBuffer.get(), cbWrite);
-        if (cbWrite > 0) {
-            uint32_t cbWritten = 0;
-            if (!FileWrite(hPdfFile, pBuffer.get(), cbWrite, &cbWritten) || cbWritten != cbWrite)
-                break;
-        }
+        if (cbWrite > 0 && !WritePdfBytes(hPdfFile, pBuffer.get(), cbWrite))
+            break;
         dwDone += cbWrite;
         if (bShort)
             break;

@@ -9,10 +9,10 @@
 //    itself; an APP14 (EE) segment whose data starts "Adobe" is noted;
 //  - a frame header (C0-CF but C4, C8 and CC) holds P, Y, X and then the
 //    component count Nf, its sixth data byte.
-// The file is read through a small buffer; long segments are skipped with
-// a seek.  The end of the file is just another reason to stop, but a read or
-// seek that reports an error fails the scan: the page must not go out with a
-// colour space guessed from a file that could not be read.
+// The file is read through a 512-byte window; long segments are skipped
+// with a seek.  The end of the file is just another reason to stop, but a
+// read or seek that reports an error fails the scan: the page must not go
+// out with a colour space guessed from a file that could not be read.
 //
 // Local functions: ReadByte, SkipBytes, IsFrameHeader, WalkMarkers.
 #include "pdf/JpegColor.h"
@@ -20,53 +20,39 @@
 #include <cstdint>
 #include <cstring>
 
+#include "pdf/FileWindow.h"
+#include "pdf/PdfText.h"
+
 namespace {
 
 struct JPEG_READER {
-    HANDLE hFile;
-    uint32_t dwBufferPos; // file offset of abBuffer[0]
-    uint32_t cbBuffer;    // bytes held
-    uint32_t iNext;       // next byte to hand out
-    int bError;           // a read or seek reported an error
+    FILE_WINDOW window;
+    int bError; // a read or seek reported an error
     uint8_t abBuffer[512];
 };
 
 // The next byte; 0 at the end of the file or on an error (bError set).
 int ReadByte(JPEG_READER *pReader, uint8_t *pb)
 {
-    if (pReader->iNext == pReader->cbBuffer) {
-        uint32_t cbRead = 0;
-        pReader->dwBufferPos += pReader->cbBuffer;
-        pReader->cbBuffer = pReader->iNext = 0;
-        if (!FileRead(pReader->hFile, pReader->abBuffer, sizeof(pReader->abBuffer), &cbRead)) {
-            pReader->bError = 1;
-            return 0;
-        }
-        if (cbRead == 0)
-            return 0;
-        pReader->cbBuffer = cbRead;
+    uint32_t cbGot = 0;
+    if (!ReadFileWindow(&pReader->window, pb, 1, &cbGot)) {
+        pReader->bError = 1;
+        return 0;
     }
-    *pb = pReader->abBuffer[pReader->iNext++];
-    return 1;
+    return cbGot == 1 ? 1 : 0;
 }
 
 int SkipBytes(JPEG_READER *pReader, uint32_t cb)
 {
-    if (cb <= pReader->cbBuffer - pReader->iNext) {
-        pReader->iNext += cb;
-        return 1;
-    }
     // Beyond the reach of a seek is beyond the end of the file, which is
     // smaller than 2^31 bytes.
-    uint64_t qwTarget = static_cast<uint64_t>(pReader->dwBufferPos) + pReader->iNext + cb;
-    if (qwTarget > 0x7FFFFFFFu)
+    uint64_t qwTarget = GetFileWindowPos(&pReader->window) + cb;
+    if (qwTarget > MAX_PDF_OFFSET)
         return 0;
-    if (!FileSeek(pReader->hFile, static_cast<uint32_t>(qwTarget))) {
+    if (!SeekFileWindow(&pReader->window, static_cast<uint32_t>(qwTarget))) {
         pReader->bError = 1;
         return 0;
     }
-    pReader->dwBufferPos = static_cast<uint32_t>(qwTarget);
-    pReader->cbBuffer = pReader->iNext = 0;
     return 1;
 }
 
@@ -144,8 +130,7 @@ JPEG_COLOR WalkMarkers(JPEG_READER *pReader)
 int ScanJpegColor(HANDLE hImageFile, JPEG_COLOR *pColor)
 {
     JPEG_READER reader;
-    reader.hFile = hImageFile;
-    reader.dwBufferPos = reader.cbBuffer = reader.iNext = 0;
+    InitFileWindow(&reader.window, hImageFile, reader.abBuffer, sizeof(reader.abBuffer));
     reader.bError = 0;
     if (!FileSeek(hImageFile, 0))
         return 0;

@@ -1,6 +1,7 @@
 // PageObjects.cpp - a page's image object, content stream and page object.
 //
-// Local functions: GetPageDimensions, FormatPageContents, FormatPageObject.
+// Local functions: GetPageDimensions, FormatPageContents, FormatPageObject,
+// GetPageTexts.
 #include "pdf/PageObjects.h"
 
 #include "api/PageList.h"
@@ -36,16 +37,13 @@ int FormatPageContents(const PDFPAGE_INFO *pPage, PDF_TEXT *pText)
         return 0;
     int32_t n = GetPageCount();
 
-    // The data is formatted first for its length only, then again inside
-    // the object, byte for byte the same.
-    if (!FormatPdfText(pText, "\tq\r\n\t%d.%02d 0 0 %d.%02d 0 0 cm\r\n\t/Im%d Do\r\n\tQ", w / 100,
+    // The stream's data first, then the object around it.
+    PDF_TEXT data;
+    if (!FormatPdfText(&data, "\tq\r\n\t%d.%02d 0 0 %d.%02d 0 0 cm\r\n\t/Im%d Do\r\n\tQ", w / 100,
                        w % 100, h / 100, h % 100, n))
         return 0;
-    int cchData = static_cast<int>(pText->cchText);
-    return FormatPdfText(pText,
-                         "%d 0 obj\r\n\t<</Length %d>>\r\n\tstream\r\n\tq\r\n\t%d.%02d 0 0 %d.%02d 0 0 "
-                         "cm\r\n\t/Im%d Do\r\n\tQ\r\n\tendstream\r\nendobj\r\n",
-                         3 * n + 1, cchData, w / 100, w % 100, h / 100, h % 100, n);
+    return FormatPdfText(pText, "%d 0 obj\r\n\t<</Length %d>>\r\n\tstream\r\n%s\r\n\tendstream\r\nendobj\r\n",
+                         3 * n + 1, static_cast<int>(data.cchText), data.szText);
 }
 
 int FormatPageObject(const PDFPAGE_INFO *pPage, PDF_TEXT *pText)
@@ -62,14 +60,41 @@ int FormatPageObject(const PDFPAGE_INFO *pPage, PDF_TEXT *pText)
                          3 * n + 2, n, 3 * n, w / 100, w % 100, h / 100, h % 100, 3 * n + 1);
 }
 
+// The page's content stream and page object, formatted once: the image
+// stream needs their lengths before it writes anything, and the two
+// writers then write them as they are.  WriteImageObject empties it at the
+// start of every page.
+struct PAGE_TEXTS {
+    const PDFPAGE_INFO *pPage; // the page they were formatted for, or null
+    PDF_TEXT contents;
+    PDF_TEXT page;
+};
+
+PAGE_TEXTS s_PageTexts = {};
+
+// The two texts of pPage, formatted now unless they already are.
+const PAGE_TEXTS *GetPageTexts(const PDFPAGE_INFO *pPage)
+{
+    if (s_PageTexts.pPage != pPage) {
+        s_PageTexts.pPage = nullptr;
+        if (!FormatPageContents(pPage, &s_PageTexts.contents) ||
+            !FormatPageObject(pPage, &s_PageTexts.page))
+            return nullptr;
+        s_PageTexts.pPage = pPage;
+    }
+    return &s_PageTexts;
+}
+
 } // namespace
 
 int GetPageSize(uint32_t dwPixels, uint32_t dwResolution, uint32_t *pdwSize)
 {
     if (dwResolution == 0 || dwPixels > 0xFFFFFFFFu / 100)
         return 0;
+    // A page smaller than a hundredth of an inch would have a media box of
+    // no size, which readers refuse to show.
     uint64_t qwSize = static_cast<uint64_t>(dwPixels * 100 / dwResolution) * 72;
-    if (qwSize > 0x7FFFFFFF)
+    if (qwSize == 0 || qwSize > MAX_PDF_OFFSET)
         return 0;
     *pdwSize = static_cast<uint32_t>(qwSize);
     return 1;
@@ -77,6 +102,7 @@ int GetPageSize(uint32_t dwPixels, uint32_t dwResolution, uint32_t *pdwSize)
 
 int WriteImageObject(HANDLE hPdfFile, HANDLE hImageFile, uint32_t dwFileType, PDFPAGE_INFO *pPage)
 {
+    s_PageTexts.pPage = nullptr;
     if (!GetOutputOffset(hPdfFile, &pPage->dwImageOffset))
         return 0;
     if (dwFileType == IMGFILE_TYPE_JPEG)
@@ -91,7 +117,7 @@ int WriteJpegImageObject(HANDLE hPdfFile, HANDLE hImageFile, PDFPAGE_INFO *pPage
     // The file is embedded whole; /Length is its size, which must be
     // printable as a signed 32-bit number.
     uint64_t qwLength = 0;
-    if (!FileGetSize(hImageFile, &qwLength) || qwLength > 0x7FFFFFFF)
+    if (!FileGetSize(hImageFile, &qwLength) || qwLength > MAX_PDF_OFFSET)
         return 0;
     uint32_t dwLength = static_cast<uint32_t>(qwLength);
 
@@ -117,11 +143,11 @@ int WriteImageStream(HANDLE hPdfFile, HANDLE hImageFile, const PDFPAGE_INFO *pPa
     // and the catalog, so that the close can still list everything.  The
     // page's other two objects depend only on its record and number, so
     // their lengths are known now.
-    PDF_TEXT contents, page;
-    if (!FormatPageContents(pPage, &contents) || !FormatPageObject(pPage, &page))
+    const PAGE_TEXTS *pTexts = GetPageTexts(pPage);
+    if (pTexts == nullptr)
         return 0;
     uint64_t qwEnd = static_cast<uint64_t>(pPage->dwImageOffset) + pOpening->cchText + dwLength +
-                     STREAM_END_LENGTH + contents.cchText + page.cchText +
+                     STREAM_END_LENGTH + pTexts->contents.cchText + pTexts->page.cchText +
                      GetFrameLength(GetPageCount());
     if (qwEnd > MAX_PDF_OFFSET)
         return 0;
@@ -135,20 +161,16 @@ int WriteImageStream(HANDLE hPdfFile, HANDLE hImageFile, const PDFPAGE_INFO *pPa
 
 int WritePageContents(HANDLE hPdfFile, PDFPAGE_INFO *pPage)
 {
-    if (!GetOutputOffset(hPdfFile, &pPage->dwContentsOffset))
+    if (!GetNextOffset(hPdfFile, &pPage->dwContentsOffset))
         return 0;
-    PDF_TEXT text;
-    if (!FormatPageContents(pPage, &text))
-        return 0;
-    return WritePdfText(hPdfFile, &text);
+    const PAGE_TEXTS *pTexts = GetPageTexts(pPage);
+    return pTexts != nullptr && WritePdfText(hPdfFile, &pTexts->contents) ? 1 : 0;
 }
 
 int WritePageObject(HANDLE hPdfFile, PDFPAGE_INFO *pPage)
 {
-    if (!GetOutputOffset(hPdfFile, &pPage->dwPageOffset))
+    if (!GetNextOffset(hPdfFile, &pPage->dwPageOffset))
         return 0;
-    PDF_TEXT text;
-    if (!FormatPageObject(pPage, &text))
-        return 0;
-    return WritePdfText(hPdfFile, &text);
+    const PAGE_TEXTS *pTexts = GetPageTexts(pPage);
+    return pTexts != nullptr && WritePdfText(hPdfFile, &pTexts->page) ? 1 : 0;
 }

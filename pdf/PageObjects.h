@@ -11,14 +11,18 @@
 
 // The page's size along one dimension in hundredths of a point: pixels * 100
 // / resolution, cut to whole hundredths of an inch, times 72.  0 when it
-// cannot be printed: a resolution of 0, pixels * 100 beyond 32 bits, or a
-// size beyond 2,147,483,647.
+// cannot be printed: a resolution of 0, pixels * 100 beyond 32 bits, a size
+// of 0 (less than a hundredth of an inch), or a size beyond 2,147,483,647.
 int GetPageSize(uint32_t dwPixels, uint32_t dwResolution, uint32_t *pdwSize);
 
 // Writes the image object for the file type (IMGFILE_TYPE_JPEG or
 // IMGFILE_TYPE_TIFF), recording its offset first.  1 on success, else 0.
 int WriteImageObject(HANDLE hPdfFile, HANDLE hImageFile, uint32_t dwFileType, PDFPAGE_INFO *pPage);
 int WriteJpegImageObject(HANDLE hPdfFile, HANDLE hImageFile, PDFPAGE_INFO *pPage);
+// The page's objects go through the output buffer (PdfText.h): a page of
+// a small image is one write, made when the page call ends.  The image
+// object asks the file for its offset; the two after it take theirs from
+// the count of bytes appended.
 int WritePageContents(HANDLE hPdfFile, PDFPAGE_INFO *pPage);
 int WritePageObject(HANDLE hPdfFile, PDFPAGE_INFO *pPage);
 

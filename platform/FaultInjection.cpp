@@ -12,6 +12,7 @@ struct FAULT_STATE {
     FAULT_MODE mode;
     int bFired;
     int bPassThrough; // the failing write's own partial write is not counted
+    void (*pfnCreateHook)(const char *pszPath);
 };
 
 FAULT_STATE s_Fault = {};
@@ -50,6 +51,17 @@ int IsFaultDue(FAULT_KIND kind)
         return 0;
     s_Fault.bFired = 1;
     return 1;
+}
+
+void SetCreateHook(void (*pfnHook)(const char *pszPath))
+{
+    s_Fault.pfnCreateHook = pfnHook;
+}
+
+void RunCreateHook(const char *pszPath)
+{
+    if (s_Fault.pfnCreateHook != nullptr)
+        s_Fault.pfnCreateHook(pszPath);
 }
 
 int FailRead(uint32_t *pcbRead)

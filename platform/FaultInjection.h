@@ -48,6 +48,12 @@ int HasFaultFired();
 // Counts a call of kind; 1 when it is the one that must fail.
 int IsFaultDue(FAULT_KIND kind);
 
+// From now on FileCreateNew calls pfnHook (null: nothing) with the path
+// right after it has created the file and before it locks it, so that a
+// test can take the lock in between, as another process could.
+void SetCreateHook(void (*pfnHook)(const char *pszPath));
+void RunCreateHook(const char *pszPath);
+
 // What the failing call does instead of its work.
 int FailRead(uint32_t *pcbRead);
 int FailWrite(HANDLE hFile, const void *pBuffer, uint32_t cbToWrite, uint32_t *pcbWritten);
@@ -58,8 +64,11 @@ int FailWrite(HANDLE hFile, const void *pBuffer, uint32_t cbToWrite, uint32_t *p
             return failure;                                                                        \
     } while (0)
 
+#define FAULT_CREATE_HOOK(pszPath) RunCreateHook(pszPath)
+
 #else
 
 #define FAULT_POINT(kind, failure) ((void)0)
+#define FAULT_CREATE_HOOK(pszPath) ((void)0)
 
 #endif

@@ -19,12 +19,16 @@ typedef void *HANDLE;
 // Creates pszPath for writing; fails if anything exists under that name
 // (a symbolic link included), so no existing file is ever opened, truncated
 // or overwritten.  The handle holds the file exclusively: while it is open
-// no other open of the file succeeds.  INVALID_HANDLE_VALUE on failure.
+// no other open of the file succeeds.  INVALID_HANDLE_VALUE on failure; a
+// file created but not then held (another process took it first, for more
+// than about 100 ms) stays on disk, empty.
 HANDLE FileCreateNew(const char *pszPath);
 
-// Opens the existing file pszPath for reading, exclusively like
-// FileCreateNew: it fails while another handle holds the file.
-// INVALID_HANDLE_VALUE on failure.
+// Opens the existing regular file pszPath for reading, exclusively like
+// FileCreateNew: it fails while another handle holds the file, and for
+// anything but a regular (disk) file: a folder, a FIFO or pipe, a device,
+// or a pseudo-file whose size says nothing of its content.  It never waits
+// for a writer.  INVALID_HANDLE_VALUE on failure.
 HANDLE FileOpenRead(const char *pszPath);
 
 // Reads up to cbToRead bytes at the file's position and advances it by what

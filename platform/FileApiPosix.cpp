@@ -7,7 +7,15 @@
 //  - handles are exclusive, as with share mode 0: every open takes
 //    flock(LOCK_EX|LOCK_NB) at once and fails if another open file holds
 //    the lock.  So the open output cannot be opened again as an image, and
-//    an image the host keeps locked is refused;
+//    an image the host keeps locked is refused.  A new output is locked
+//    right after its create; another process can lock it in between, so
+//    that lock is retried for up to 100 ms before the create fails;
+//  - only regular files are read, as only disk files are on Windows: an
+//    image is opened without blocking (a FIFO without a writer would block
+//    the open for ever), refused unless fstat says it is a regular file,
+//    and only then read with blocking reads.  A file that says it is empty
+//    but has bytes to read (as /proc files do) is refused too, since the
+//    library takes a file's size for the length of its content;
 //  - reads and writes on disk files move the whole count unless the end of
 //    the file or an error comes first, as ReadFile and WriteFile do;
 //  - EINTR is retried everywhere.
@@ -17,6 +25,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstddef>
+
+#include <ctime>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -35,26 +45,62 @@ int FdFromHandle(HANDLE hFile)
     return static_cast<int>(reinterpret_cast<intptr_t>(hFile));
 }
 
-// Opens pszPath with the given flags and takes the exclusive lock; the
-// descriptor, or -1 with nothing left open.
-int OpenLocked(const char *pszPath, int nFlags, mode_t nMode)
+int OpenRetryingEintr(const char *pszPath, int nFlags, mode_t nMode)
 {
     int fd;
     do
         fd = open(pszPath, nFlags, nMode);
     while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return -1;
+    return fd;
+}
 
+// Takes the exclusive lock on fd, or fails at once; 1 on success.
+int TryLock(int fd)
+{
     int nResult;
     do
         nResult = flock(fd, LOCK_EX | LOCK_NB);
     while (nResult != 0 && errno == EINTR);
-    if (nResult != 0) {
-        close(fd);
-        return -1;
+    return nResult == 0 ? 1 : 0;
+}
+
+// Takes the lock on a file just created, retrying while another process
+// holds it, for up to 100 ms; 1 on success.
+int LockNewFile(int fd)
+{
+    constexpr long LOCK_RETRY_NS = 100L * 1000 * 1000;
+    constexpr long LOCK_PAUSE_NS = 1000L * 1000;
+    timespec start;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    for (;;) {
+        if (TryLock(fd))
+            return 1;
+        if (errno != EWOULDBLOCK)
+            return 0;
+        timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        long nsElapsed = (now.tv_sec - start.tv_sec) * 1000L * 1000 * 1000 + (now.tv_nsec - start.tv_nsec);
+        if (nsElapsed >= LOCK_RETRY_NS)
+            return 0;
+        timespec pause = {0, LOCK_PAUSE_NS};
+        nanosleep(&pause, nullptr);
     }
-    return fd;
+}
+
+// fd is a regular file whose size can be taken for its content.
+bool IsRegularFile(int fd)
+{
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    if (st.st_size > 0)
+        return true;
+    char b;
+    ssize_t cbRead;
+    do
+        cbRead = pread(fd, &b, 1, 0);
+    while (cbRead < 0 && errno == EINTR);
+    return cbRead == 0;
 }
 
 } // namespace
@@ -62,21 +108,27 @@ int OpenLocked(const char *pszPath, int nFlags, mode_t nMode)
 HANDLE FileCreateNew(const char *pszPath)
 {
     FAULT_POINT(FAULT_CREATE, INVALID_HANDLE_VALUE);
-    int fd = OpenLocked(pszPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    return fd < 0 ? INVALID_HANDLE_VALUE : HandleFromFd(fd);
+    int fd = OpenRetryingEintr(pszPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return INVALID_HANDLE_VALUE;
+    // The new file stays on disk if its lock cannot be had.
+    FAULT_CREATE_HOOK(pszPath);
+    if (!LockNewFile(fd)) {
+        close(fd);
+        return INVALID_HANDLE_VALUE;
+    }
+    return HandleFromFd(fd);
 }
 
 HANDLE FileOpenRead(const char *pszPath)
 {
     FAULT_POINT(FAULT_OPEN, INVALID_HANDLE_VALUE);
-    int fd = OpenLocked(pszPath, O_RDONLY | O_CLOEXEC, 0);
+    int fd = OpenRetryingEintr(pszPath, O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0);
     if (fd < 0)
         return INVALID_HANDLE_VALUE;
-
-    // A directory opens for reading here but not on Windows; refuse it the
-    // same way.
-    struct stat st;
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    int nFlags = fcntl(fd, F_GETFL);
+    if (!IsRegularFile(fd) || nFlags < 0 || fcntl(fd, F_SETFL, nFlags & ~O_NONBLOCK) != 0 ||
+        !TryLock(fd)) {
         close(fd);
         return INVALID_HANDLE_VALUE;
     }

@@ -2,7 +2,8 @@
 //
 // Every file is opened with share mode 0, so the exclusivity the library
 // relies on comes from the system: while a handle is open no other open of
-// the file succeeds, in this process or any other.
+// the file succeeds, in this process or any other.  Images are read only
+// from disk files: a pipe or a device (NUL, CON, COM1) is refused.
 #include <windows.h>
 
 #include "platform/FileApi.h"
@@ -18,8 +19,13 @@ HANDLE FileCreateNew(const char *pszPath)
 HANDLE FileOpenRead(const char *pszPath)
 {
     FAULT_POINT(FAULT_OPEN, INVALID_HANDLE_VALUE);
-    return CreateFileA(pszPath, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                       nullptr);
+    HANDLE hFile = CreateFileA(pszPath, GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (hFile != INVALID_HANDLE_VALUE && GetFileType(hFile) != FILE_TYPE_DISK) {
+        CloseHandle(hFile);
+        return INVALID_HANDLE_VALUE;
+    }
+    return hFile;
 }
 
 int FileRead(HANDLE hFile, void *pBuffer, uint32_t cbToRead, uint32_t *pcbRead)

@@ -20,16 +20,12 @@ int WriteFaxImageObject(HANDLE hPdfFile, HANDLE hImageFile, PDFPAGE_INFO *pPage)
     MemPtr<TIFFG3_INFO> pTiffInfo = MemNew<TIFFG3_INFO>();
     if (!pTiffInfo)
         return 0;
-    pTiffInfo->dwStripOffset = 0;
-    pTiffInfo->dwStripByteCount = 0;
-    pTiffInfo->bMsbFirst = 1;
-
     if (!ScanTiffG3(hImageFile, pTiffInfo.get()))
         return 0;
 
     // /Length is printed as a signed 32-bit number, and the copy cannot
     // reach a strip beyond byte 2^31: refuse both before writing anything.
-    if (pTiffInfo->dwStripByteCount > 0x7FFFFFFF || pTiffInfo->dwStripOffset > 0x7FFFFFFF)
+    if (pTiffInfo->dwStripByteCount > MAX_PDF_OFFSET || pTiffInfo->dwStripOffset > MAX_PDF_OFFSET)
         return 0;
 
     PDF_TEXT opening;

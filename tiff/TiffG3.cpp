@@ -12,16 +12,19 @@
 //  - the entry loop ends at the last entry, a failed read or a rejected
 //    entry; the result then comes from the mask alone, and the four bytes
 //    read after the loop, wherever it stopped, must be 0.
-// The fields come out of a 16 KiB window on the file, so the header and a
-// whole directory cost a read or two rather than four reads per entry; once
-// a refill has come back short the file is known to end there, and fields
-// beyond it get nothing without asking the system again.
+// The fields come out of a 16 KiB window on the file (FileWindow.h), so the
+// header and a whole directory cost a read or two rather than four reads
+// per entry, and a small fax file, whose IFD usually follows its strip,
+// one.
 //
-// Local functions: SeekReader, ReadField, GetLittleEndian.
+// Local functions: ReadField, GetLittleEndian.
 #include "tiff/TiffG3.h"
 
 #include <array>
 #include <cstring>
+
+#include "pdf/FileWindow.h"
+#include "tiff/TiffFormat.h"
 
 namespace {
 
@@ -45,32 +48,35 @@ constexpr uint8_t TYPE(uint16_t wType)
     return static_cast<uint8_t>(1u << wType);
 }
 
-constexpr uint8_t SHORT = TYPE(TIFF_SHORT);
-constexpr uint8_t LONG = TYPE(TIFF_LONG);
-constexpr uint8_t RATIONAL = TYPE(TIFF_RATIONAL);
+constexpr uint8_t SHORT = TYPE(TIFF_TYPE_SHORT);
+constexpr uint8_t LONG = TYPE(TIFF_TYPE_LONG);
+constexpr uint8_t RATIONAL = TYPE(TIFF_TYPE_RATIONAL);
 
 // The value field is compared whole: a SHORT's value stands in its low 16
 // bits, so the two bytes after it must be 0 where a value is named.
 constexpr std::array<TIFF_TAG_RULE, 18> TAG_RULES = {{
-    {254, LONG, 1, VALUE_NEWSUBFILE, {0, 0}, 0},     // NewSubfileType
-    {256, SHORT | LONG, 1, VALUE_ANY, {0, 0}, 0x0001}, // ImageWidth
-    {257, SHORT | LONG, 1, VALUE_ANY, {0, 0}, 0x0002}, // ImageLength
-    {258, SHORT, 1, VALUE_ONE_OF, {1, 1}, 0},          // BitsPerSample
-    {259, SHORT, 1, VALUE_ONE_OF, {3, 3}, 0x0004},     // Compression: CCITT T.4
-    {262, SHORT, 1, VALUE_ONE_OF, {0, 0}, 0x0008},     // PhotometricInterpretation: white is 0
-    {266, SHORT, 1, VALUE_ONE_OF, {1, 2}, 0},          // FillOrder
-    {273, SHORT | LONG, 1, VALUE_ANY, {0, 0}, 0x0010}, // StripOffsets: one strip
-    {274, SHORT, 1, VALUE_ONE_OF, {1, 1}, 0},          // Orientation
-    {277, SHORT, 1, VALUE_ONE_OF, {1, 1}, 0},          // SamplesPerPixel
-    {278, SHORT | LONG, 1, VALUE_ANY, {0, 0}, 0x0020}, // RowsPerStrip
-    {279, SHORT | LONG, 1, VALUE_ANY, {0, 0}, 0x0040}, // StripByteCounts: one strip
-    {282, RATIONAL, 1, VALUE_ANY, {0, 0}, 0x0080},     // XResolution
-    {283, RATIONAL, 1, VALUE_ANY, {0, 0}, 0x0100},     // YResolution
-    {284, SHORT, 1, VALUE_ONE_OF, {1, 1}, 0},          // PlanarConfiguration
-    {292, LONG, 1, VALUE_ONE_OF, {0, 4}, 0},           // T4Options: 1-D, fill bits or not
-    {296, SHORT, 1, VALUE_ONE_OF, {2, 2}, 0},          // ResolutionUnit: inch
-    {297, SHORT, 2, VALUE_ONE_OF, {0, 0}, 0},          // PageNumber: both numbers 0
+    {TIFF_TAG_NEW_SUBFILE_TYPE, LONG, 1, VALUE_NEWSUBFILE, {0, 0}, 0},
+    {TIFF_TAG_IMAGE_WIDTH, SHORT | LONG, 1, VALUE_ANY, {0, 0}, 0x0001},
+    {TIFF_TAG_IMAGE_LENGTH, SHORT | LONG, 1, VALUE_ANY, {0, 0}, 0x0002},
+    {TIFF_TAG_BITS_PER_SAMPLE, SHORT, 1, VALUE_ONE_OF, {1, 1}, 0},
+    {TIFF_TAG_COMPRESSION, SHORT, 1, VALUE_ONE_OF, {3, 3}, 0x0004}, // CCITT T.4
+    {TIFF_TAG_PHOTOMETRIC, SHORT, 1, VALUE_ONE_OF, {0, 0}, 0x0008}, // white is 0
+    {TIFF_TAG_FILL_ORDER, SHORT, 1, VALUE_ONE_OF, {1, 2}, 0},
+    {TIFF_TAG_STRIP_OFFSETS, SHORT | LONG, 1, VALUE_ANY, {0, 0}, 0x0010}, // one strip
+    {TIFF_TAG_ORIENTATION, SHORT, 1, VALUE_ONE_OF, {1, 1}, 0},
+    {TIFF_TAG_SAMPLES_PER_PIXEL, SHORT, 1, VALUE_ONE_OF, {1, 1}, 0},
+    {TIFF_TAG_ROWS_PER_STRIP, SHORT | LONG, 1, VALUE_ANY, {0, 0}, 0x0020},
+    {TIFF_TAG_STRIP_BYTE_COUNTS, SHORT | LONG, 1, VALUE_ANY, {0, 0}, 0x0040}, // one strip
+    {TIFF_TAG_X_RESOLUTION, RATIONAL, 1, VALUE_ANY, {0, 0}, 0x0080},
+    {TIFF_TAG_Y_RESOLUTION, RATIONAL, 1, VALUE_ANY, {0, 0}, 0x0100},
+    {TIFF_TAG_PLANAR_CONFIG, SHORT, 1, VALUE_ONE_OF, {1, 1}, 0},
+    {TIFF_TAG_T4_OPTIONS, LONG, 1, VALUE_ONE_OF, {0, 4}, 0},      // 1-D, fill bits or not
+    {TIFF_TAG_RESOLUTION_UNIT, SHORT, 1, VALUE_ONE_OF, {2, 2}, 0}, // inch
+    {TIFF_TAG_PAGE_NUMBER, SHORT, 2, VALUE_ONE_OF, {0, 0}, 0},     // both numbers 0
 }};
+
+// The highest offset a directory may begin at (see ScanTiffG3).
+constexpr uint32_t MAX_IFD_OFFSET = 0x7FFFFFFE;
 
 constexpr uint16_t ALL_BITS = [] {
     uint16_t wBits = TIFF_MASK_START;
@@ -80,79 +86,15 @@ constexpr uint16_t ALL_BITS = [] {
 }();
 static_assert(ALL_BITS == TIFF_MASK_COMPLETE, "the nine required tags complete the mask");
 
-enum STORE_FIELD : uint8_t {
-    STORE_MSB_FIRST,         // bMsbFirst = (value == 1)
-    STORE_STRIP_OFFSET,      // dwStripOffset = value
-    STORE_STRIP_BYTE_COUNT,  // dwStripByteCount = value
-};
-
-struct TIFF_STORE_RULE {
-    uint16_t wTag;
-    STORE_FIELD field;
-};
-
-constexpr std::array<TIFF_STORE_RULE, 3> STORE_RULES = {{
-    {266, STORE_MSB_FIRST},
-    {273, STORE_STRIP_OFFSET},
-    {279, STORE_STRIP_BYTE_COUNT},
-}};
-
-// The file seen through one 16 KiB window, so that the header and a whole
-// IFD come in a read or two instead of one read per field, and a small fax
-// file, whose IFD usually follows its strip, in one.
-struct TIFF_READER {
-    HANDLE hFile;
-    uint32_t dwBufferPos; // file offset of abBuffer[0]
-    uint32_t cbBuffer;    // bytes held
-    uint32_t iNext;       // next byte to hand out
-    bool bEnd;            // the last refill came back short: the file ends there
-    uint8_t abBuffer[16384];
-};
-
-// Moves to dwOffset from the start of the file: within the window when it
-// holds that byte (or ends right before it), else with a seek.
-int SeekReader(TIFF_READER *pReader, uint32_t dwOffset)
-{
-    if (pReader->cbBuffer > 0 && dwOffset >= pReader->dwBufferPos &&
-        dwOffset - pReader->dwBufferPos <= pReader->cbBuffer) {
-        pReader->iNext = dwOffset - pReader->dwBufferPos;
-        return 1;
-    }
-    pReader->dwBufferPos = dwOffset;
-    pReader->cbBuffer = pReader->iNext = 0;
-    pReader->bEnd = false;
-    return FileSeek(pReader->hFile, dwOffset);
-}
-
-// Reads one field at the reader's position.  Bytes the file does not
+// Reads one field at the window's position.  Bytes the file does not
 // deliver keep what the field held, as with one short read.
 template <size_t N>
-int ReadField(TIFF_READER *pReader, std::array<uint8_t, N> *pField)
+int ReadField(FILE_WINDOW *pWindow, std::array<uint8_t, N> *pField)
 {
     std::array<uint8_t, N> abRead{};
     uint32_t cbGot = 0;
-    while (cbGot < N) {
-        if (pReader->iNext == pReader->cbBuffer) {
-            if (pReader->bEnd)
-                break;
-            uint32_t cbRead = 0;
-            pReader->dwBufferPos += pReader->cbBuffer;
-            pReader->cbBuffer = pReader->iNext = 0;
-            if (!FileRead(pReader->hFile, pReader->abBuffer, sizeof(pReader->abBuffer), &cbRead))
-                return 0;
-            pReader->cbBuffer = cbRead;
-            pReader->iNext = 0;
-            pReader->bEnd = cbRead < sizeof(pReader->abBuffer);
-            if (cbRead == 0)
-                break;
-        }
-        uint32_t cbTake = pReader->cbBuffer - pReader->iNext;
-        if (cbTake > N - cbGot)
-            cbTake = static_cast<uint32_t>(N - cbGot);
-        std::memcpy(abRead.data() + cbGot, pReader->abBuffer + pReader->iNext, cbTake);
-        pReader->iNext += cbTake;
-        cbGot += cbTake;
-    }
+    if (!ReadFileWindow(pWindow, abRead.data(), static_cast<uint32_t>(N), &cbGot))
+        return 0;
     std::memcpy(pField->data(), abRead.data(), cbGot);
     return 1;
 }
@@ -196,21 +138,12 @@ int CheckTiffTag(uint16_t wTag, uint16_t wType, uint32_t dwCount, uint32_t dwVal
 
 void StoreTiffTag(uint16_t wTag, uint32_t dwValue, TIFFG3_INFO *pTiffInfo)
 {
-    for (const TIFF_STORE_RULE &row : STORE_RULES) {
-        if (row.wTag != wTag)
-            continue;
-        switch (row.field) {
-        case STORE_MSB_FIRST:
-            pTiffInfo->bMsbFirst = dwValue == 1 ? 1 : 0;
-            break;
-        case STORE_STRIP_OFFSET:
-            pTiffInfo->dwStripOffset = dwValue;
-            break;
-        case STORE_STRIP_BYTE_COUNT:
-            pTiffInfo->dwStripByteCount = dwValue;
-            break;
-        }
-    }
+    if (wTag == TIFF_TAG_FILL_ORDER)
+        pTiffInfo->bMsbFirst = dwValue == 1 ? 1 : 0;
+    else if (wTag == TIFF_TAG_STRIP_OFFSETS)
+        pTiffInfo->dwStripOffset = dwValue;
+    else if (wTag == TIFF_TAG_STRIP_BYTE_COUNTS)
+        pTiffInfo->dwStripByteCount = dwValue;
 }
 
 int ScanTiffG3(HANDLE hImageFile, TIFFG3_INFO *pTiffInfo)
@@ -218,11 +151,15 @@ int ScanTiffG3(HANDLE hImageFile, TIFFG3_INFO *pTiffInfo)
     std::array<uint8_t, 2> abVersion{}, abEntryCount{};
     std::array<uint8_t, 4> abIfdOffset{};
 
-    TIFF_READER reader;
-    reader.hFile = hImageFile;
-    reader.dwBufferPos = reader.cbBuffer = reader.iNext = 0;
-    reader.bEnd = false;
-    if (!SeekReader(&reader, 0))
+    // Without a FillOrder entry the strip goes in unchanged.
+    pTiffInfo->dwStripOffset = 0;
+    pTiffInfo->dwStripByteCount = 0;
+    pTiffInfo->bMsbFirst = 1;
+
+    std::array<uint8_t, 16384> abBuffer;
+    FILE_WINDOW reader;
+    InitFileWindow(&reader, hImageFile, abBuffer.data(), static_cast<uint32_t>(abBuffer.size()));
+    if (!SeekFileWindow(&reader, 0))
         return 0;
 
     // The byte-order mark is read into the version field and replaced by
@@ -234,8 +171,12 @@ int ScanTiffG3(HANDLE hImageFile, TIFFG3_INFO *pTiffInfo)
 
     if (!ReadField(&reader, &abIfdOffset))
         return 0;
+    // The directory's entry count must lie within what a seek reaches, its
+    // two bytes at or below byte 0x7FFFFFFF: so the directory itself may
+    // begin at 0x7FFFFFFE at most, and 0x7FFFFFFF, a position a seek does
+    // reach, is refused all the same.
     uint32_t dwIfdOffset = GetLittleEndian(abIfdOffset);
-    if (dwIfdOffset > 0x7FFFFFFE || !SeekReader(&reader, dwIfdOffset))
+    if (dwIfdOffset > MAX_IFD_OFFSET || !SeekFileWindow(&reader, dwIfdOffset))
         return 0;
 
     if (!ReadField(&reader, &abEntryCount))

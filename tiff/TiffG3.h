@@ -13,18 +13,14 @@ struct TIFFG3_INFO {
     uint32_t bMsbFirst;        // 1: bytes go in unchanged; 0 (FillOrder 2): bit-reversed
 };
 
-// TIFF field types the entry rules name.
-constexpr uint16_t TIFF_SHORT = 3;
-constexpr uint16_t TIFF_LONG = 4;
-constexpr uint16_t TIFF_RATIONAL = 5;
-
 // The required-tag mask: starts with its top seven bits set; each of the
 // nine required tags sets one of the low nine bits; complete at 0xFFFF.
 constexpr uint16_t TIFF_MASK_START = 0xFE00;
 constexpr uint16_t TIFF_MASK_COMPLETE = 0xFFFF;
 
 // Reads the header, the IFD and the four bytes after it.  1 when the file
-// is accepted, with *pTiffInfo filled in; 0 when it is refused.
+// is accepted, with *pTiffInfo filled in (bMsbFirst is 1 unless a FillOrder
+// entry says otherwise); 0 when it is refused.
 int ScanTiffG3(HANDLE hImageFile, TIFFG3_INFO *pTiffInfo);
 
 // The entry rules: 1 when the entry passes (setting its tag's bit in

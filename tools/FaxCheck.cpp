@@ -20,6 +20,7 @@
 #include <array>
 #include <cstring>
 
+#include "tiff/TiffFormat.h"
 #include "tools/Bytes.h"
 
 namespace {
@@ -30,9 +31,9 @@ enum FAX_VALUE : uint8_t {
     FAX_NEWSUBFILE, // 0, or any value with bit 1 (single page of a multi-page file) set
 };
 
-constexpr uint8_t FAX_SHORT = 1u << 3;
-constexpr uint8_t FAX_LONG = 1u << 4;
-constexpr uint8_t FAX_RATIONAL = 1u << 5;
+constexpr uint8_t FAX_SHORT = 1u << TIFF_TYPE_SHORT;
+constexpr uint8_t FAX_LONG = 1u << TIFF_TYPE_LONG;
+constexpr uint8_t FAX_RATIONAL = 1u << TIFF_TYPE_RATIONAL;
 
 struct FAX_RULE {
     uint16_t wTag;
@@ -186,7 +187,7 @@ std::string DescribeRejection(const FAX_RULE &rule, uint16_t wType, uint32_t dwC
     // A SHORT stands in the low half of the value field, and the rules
     // compare the field whole.
     uint32_t dwShown = dwValue;
-    if (wType == 3 && rule.wTag != 297) {
+    if (wType == TIFF_TYPE_SHORT && rule.wTag != 297) {
         if ((dwValue >> 16) != 0)
             return name + " has stray bytes after its value in the directory entry";
         dwShown = dwValue & 0xFFFF;

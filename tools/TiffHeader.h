@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "tiff/TiffFormat.h"
 #include "tools/ImageHeader.h"
 
 // A TIFF structure in a buffer and its first directory.  Offsets in it count
@@ -24,16 +25,6 @@ struct TIFF_FIELD {
     uint32_t dwCount;
     size_t ibValue; // where the entry's 4-byte value field lies
 };
-
-constexpr uint16_t TIFF_TYPE_SHORT = 3;
-constexpr uint16_t TIFF_TYPE_LONG = 4;
-constexpr uint16_t TIFF_TYPE_RATIONAL = 5;
-
-constexpr uint16_t TIFF_TAG_IMAGE_WIDTH = 256;
-constexpr uint16_t TIFF_TAG_IMAGE_LENGTH = 257;
-constexpr uint16_t TIFF_TAG_X_RESOLUTION = 282;
-constexpr uint16_t TIFF_TAG_Y_RESOLUTION = 283;
-constexpr uint16_t TIFF_TAG_RESOLUTION_UNIT = 296;
 
 // The buffer starts with a TIFF header: "II" or "MM" and the version 42, or
 // the version 43 of BigTIFF.

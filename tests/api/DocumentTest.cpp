@@ -4,14 +4,13 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "TestSupport.h"
-#include "WorkedExample.h"
+#include "DocumentCases.h"
 
 namespace {
-
-const IMGFILE_INFO LETTER_JPEG = ImageInfo(IMGFILE_TYPE_JPEG, 1728, 2200, 200, 200);
 
 class DocumentTest : public TempDirTest {
 protected:
@@ -36,27 +35,39 @@ protected:
     std::string m_jpeg;
 };
 
-TEST_F(DocumentTest, OnePageDocumentIsTheWorkedExampleByteForByte)
+// The call sequences that the Windows host runs as well.
+class DocumentCaseTest : public TempDirTest, public ::testing::WithParamInterface<size_t> {
+protected:
+    static std::string s_dir;
+};
+
+std::string DocumentCaseTest::s_dir;
+
+TEST_P(DocumentCaseTest, GivesItsResultsAndBytes)
 {
-    std::string pdf = MakeDocument(1);
-    std::string actual = ReadBytes(pdf);
-    EXPECT_EQ(actual.size(), 941u);
-    EXPECT_EQ(actual, OnePageDocument());
-    EXPECT_TRUE(QpdfCheckStructure(pdf));
+    const DOC_CASE &c = DocumentCases()[GetParam()];
+    s_dir = m_dir;
+    DOC_HOST host = {
+        [](const std::string &path) { return OrvImgPdfOpen(path.c_str()); },
+        [](const std::string &path, const IMGFILE_INFO &info) { return OrvImgPdfFileWrite(path.c_str(), &info); },
+        [] { return OrvImgPdfClose(); },
+        [](const std::string &path) { return PathExists(path); },
+        [](const std::string &path) { return PathExists(path) ? static_cast<long long>(ReadBytes(path).size()) : -1LL; },
+        [](const std::string &path) { return ReadBytes(path); },
+        [](const std::string &path, const std::string &bytes) { WriteBytes(path, bytes); },
+    };
+    for (const std::string &failure :
+         RunDocumentCase(c, host, [](const std::string &name) { return s_dir + "/" + name; }))
+        ADD_FAILURE() << failure;
+    if (c.bComplete) {
+        EXPECT_TRUE(QpdfCheckStructure(Path(c.pszDocument)));
+    }
 }
 
-TEST_F(DocumentTest, TwoPageDocumentHasTheWorkedExampleOffsets)
-{
-    std::string pdf = MakeDocument(2);
-    std::string bytes = ReadBytes(pdf);
-    ASSERT_EQ(bytes.size(), 1599u);
-    EXPECT_EQ(bytes.compare(598, 9, "6 0 obj\r\n"), 0);
-    EXPECT_EQ(bytes.compare(898, 9, "7 0 obj\r\n"), 0);
-    EXPECT_EQ(bytes.compare(998, 9, "8 0 obj\r\n"), 0);
-    EXPECT_NE(bytes.find("/XObject <</Im2 6 0 R>>"), std::string::npos);
-    EXPECT_EQ(bytes.substr(1186), TwoPageFrame());
-    EXPECT_TRUE(QpdfCheckStructure(pdf));
-}
+INSTANTIATE_TEST_SUITE_P(Table, DocumentCaseTest, ::testing::Range<size_t>(0, DocumentCases().size()),
+                         [](const ::testing::TestParamInfo<size_t> &info) {
+                             return std::string(DocumentCases()[info.param].pszName);
+                         });
 
 TEST_F(DocumentTest, NumbersPastPageNineAndThirtyThree)
 {
@@ -89,54 +100,14 @@ TEST_F(DocumentTest, PageSizeFollowsEachResolution)
     EXPECT_NE(bytes.find("/MediaBox [0 0 609.84 839.52]"), std::string::npos);
 }
 
-TEST_F(DocumentTest, CallsWithoutAnOpenDocumentFail)
-{
-    // The image file need not exist: it is never opened.
-    EXPECT_EQ(OrvImgPdfFileWrite(Path("missing.jpg").c_str(), &LETTER_JPEG), 0);
-    EXPECT_EQ(OrvImgPdfClose(), 0);
-
-    MakeDocument(1);
-    EXPECT_EQ(OrvImgPdfClose(), 0);
-    EXPECT_EQ(OrvImgPdfFileWrite(m_jpeg.c_str(), &LETTER_JPEG), 0);
-}
-
-TEST_F(DocumentTest, OpenThenCloseLeavesTheHeaderLineAlone)
-{
-    std::string pdf = Path("empty.pdf");
-    ASSERT_EQ(OrvImgPdfOpen(pdf.c_str()), 1);
-    EXPECT_EQ(ReadBytes(pdf), "%PDF-1.3\r\n");
-    EXPECT_EQ(OrvImgPdfClose(), 0);
-    EXPECT_EQ(ReadBytes(pdf), "%PDF-1.3\r\n");
-    // A new document can be opened on another path, not on the same one.
-    EXPECT_EQ(OrvImgPdfOpen(pdf.c_str()), 0);
-    MakeDocument(1, "next.pdf");
-}
-
-TEST_F(DocumentTest, SecondOpenFailsAndLeavesTheFirstDocumentAlone)
-{
-    std::string pdf = Path("out.pdf");
-    ASSERT_EQ(OrvImgPdfOpen(pdf.c_str()), 1);
-    EXPECT_EQ(OrvImgPdfOpen(Path("other.pdf").c_str()), 0);
-    EXPECT_FALSE(PathExists(Path("other.pdf")));
-    EXPECT_EQ(OrvImgPdfOpen(pdf.c_str()), 0);
-    ASSERT_EQ(OrvImgPdfFileWrite(m_jpeg.c_str(), &LETTER_JPEG), 1);
-    ASSERT_EQ(OrvImgPdfClose(), 1);
-    EXPECT_EQ(ReadBytes(pdf).size(), 941u);
-}
-
 TEST_F(DocumentTest, OpenRefusesBadPathsAndExistingFiles)
 {
     EXPECT_EQ(OrvImgPdfOpen(nullptr), 0);
     EXPECT_EQ(OrvImgPdfOpen(""), 0);
     EXPECT_EQ(OrvImgPdfOpen(Path("no/such/folder.pdf").c_str()), 0);
 
-    // An existing file, and a symbolic link (even a dangling one), are left
-    // exactly as they were.
-    std::string existing = Path("existing.pdf");
-    WriteBytes(existing, "precious bytes");
-    EXPECT_EQ(OrvImgPdfOpen(existing.c_str()), 0);
-    EXPECT_EQ(ReadBytes(existing), "precious bytes");
-
+    // A symbolic link, even a dangling one, is left as it is (an existing
+    // file is a document case).
     std::string target = Path("target.txt");
     std::string link = Path("link.pdf");
     ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
@@ -175,8 +146,13 @@ TEST_F(DocumentTest, FilesAreHeldWithoutSharing)
 // document with them between its pages is the document without them.
 TEST_F(DocumentTest, RefusedPagesLeaveNoTrace)
 {
+    // A FIFO without a writer would block the open for ever: the alarm
+    // ends the test instead.
+    alarm(60);
     std::string folder = Path("folder");
     ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    std::string fifo = Path("fifo.jpg");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
     struct Refused {
         const char *pszWhy;
         std::string path;
@@ -188,6 +164,14 @@ TEST_F(DocumentTest, RefusedPagesLeaveNoTrace)
         {"file type 3", m_jpeg, ImageInfo(3, 1728, 2200, 200, 200), false},
         {"missing file", Path("missing.jpg"), LETTER_JPEG, false},
         {"a folder", folder, LETTER_JPEG, false},
+        // Not regular files, or files whose size says nothing of their
+        // content.
+        {"a FIFO", fifo, LETTER_JPEG, false},
+        {"/dev/zero", "/dev/zero", LETTER_JPEG, false},
+        {"/dev/null", "/dev/null", LETTER_JPEG, false},
+        {"/dev/urandom", "/dev/urandom", LETTER_JPEG, false},
+        {"a /proc file", "/proc/self/status", LETTER_JPEG, false},
+        {"a /proc file as a fax", "/proc/version", ImageInfo(2, 1728, 2200, 200, 200), false},
         {"empty path", "", LETTER_JPEG, false},
         {"null record", m_jpeg, LETTER_JPEG, true},
         {"x resolution 0", m_jpeg, ImageInfo(1, 1728, 2200, 0, 200), false},
@@ -196,6 +180,11 @@ TEST_F(DocumentTest, RefusedPagesLeaveNoTrace)
         {"width 2^31", m_jpeg, ImageInfo(1, 0x80000000u, 2200, 200, 200), false},
         {"height beyond 2^31 hundredths of a point", m_jpeg, ImageInfo(1, 1728, 298262, 200, 1), false},
         {"width * 100 / 1 * 72 beyond 32 bits", m_jpeg, ImageInfo(1, 42949672, 2200, 1, 200), false},
+        // Pages smaller than a hundredth of an inch.
+        {"1 x 1 at 300 dpi", m_jpeg, ImageInfo(1, 1, 1, 300, 300), false},
+        {"64 x 48 at 10,000 dpi", m_jpeg, ImageInfo(1, 64, 48, 10000, 10000), false},
+        {"width 0", m_jpeg, ImageInfo(1, 0, 2200, 200, 200), false},
+        {"height 0", m_jpeg, ImageInfo(2, 1728, 0, 200, 200), false},
     };
 
     std::string reference = MakeDocument(2, "reference.pdf");
@@ -208,18 +197,20 @@ TEST_F(DocumentTest, RefusedPagesLeaveNoTrace)
     ASSERT_EQ(OrvImgPdfFileWrite(m_jpeg.c_str(), &LETTER_JPEG), 1);
     ASSERT_EQ(OrvImgPdfClose(), 1);
     EXPECT_EQ(ReadBytes(pdf), ReadBytes(reference));
+    alarm(0);
 }
 
 TEST_F(DocumentTest, PageSizeLimitIsTheLargestSignedNumber)
 {
     // 298,261 pixels at 1 per inch: 2,147,479,200 hundredths of a point,
-    // the largest size below 2^31 (one pixel more is refused above).
+    // the largest size below 2^31 (one pixel more is refused above); the
+    // smallest size, 3 pixels at 300 per inch, is 72.
     std::string pdf = Path("out.pdf");
-    IMGFILE_INFO big = ImageInfo(IMGFILE_TYPE_JPEG, 298261, 1, 1, 300);
+    IMGFILE_INFO big = ImageInfo(IMGFILE_TYPE_JPEG, 298261, 3, 1, 300);
     ASSERT_EQ(OrvImgPdfOpen(pdf.c_str()), 1);
     ASSERT_EQ(OrvImgPdfFileWrite(m_jpeg.c_str(), &big), 1);
     ASSERT_EQ(OrvImgPdfClose(), 1);
-    EXPECT_NE(ReadBytes(pdf).find("/MediaBox [0 0 21474792.00 0.00]"), std::string::npos);
+    EXPECT_NE(ReadBytes(pdf).find("/MediaBox [0 0 21474792.00 0.72]"), std::string::npos);
 }
 
 } // namespace

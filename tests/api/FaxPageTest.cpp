@@ -43,7 +43,7 @@ TEST_F(FaxPageTest, ImageObjectTextAndStrip)
     for (const Case &c : {Case{"no T4Options", -1}, Case{"T4Options 0", 0}, Case{"T4Options 4", 4}}) {
         TiffFile file = GoodFax(strip);
         if (c.nT4Options >= 0)
-            SetEntry(&file.entries, {292, LONG_T, 1, static_cast<uint32_t>(c.nT4Options)});
+            SetEntry(&file.entries, {292, TIFF_TYPE_LONG, 1, static_cast<uint32_t>(c.nT4Options)});
         std::string tiff = WriteTiff(file);
         std::string pdf = Path(std::string(c.pszWhy) + ".pdf");
         ASSERT_EQ(OrvImgPdfOpen(pdf.c_str()), 1);
@@ -122,8 +122,8 @@ TEST_F(FaxPageTest, StripBeyondTwoGigabytesIsRefusedBeforeWriting)
     ASSERT_EQ(OrvImgPdfOpen(pdf.c_str()), 1);
     for (const Case &c : cases) {
         TiffFile file = GoodFax("abc");
-        SetEntry(&file.entries, {273, LONG_T, 1, c.dwOffset});
-        SetEntry(&file.entries, {279, LONG_T, 1, c.dwCount});
+        SetEntry(&file.entries, {273, TIFF_TYPE_LONG, 1, c.dwOffset});
+        SetEntry(&file.entries, {279, TIFF_TYPE_LONG, 1, c.dwCount});
         std::string tiff = WriteTiff(file);
         std::string before = ReadBytes(pdf);
         EXPECT_EQ(OrvImgPdfFileWrite(tiff.c_str(), &FAX), c.nExpected) << c.dwOffset << "+" << c.dwCount;
@@ -135,16 +135,16 @@ TEST_F(FaxPageTest, StripBeyondTwoGigabytesIsRefusedBeforeWriting)
     EXPECT_TRUE(QpdfCheckClean(pdf));
 }
 
-// Real files from libtiff and ImageMagick, with a JPEG, a refused fax and a
+// Real files from libtiff, with a JPEG, a refused fax and a
 // broken fax between them; the failed pages leave no page behind.
 TEST_F(FaxPageTest, MixedDocumentWithRefusedAndBrokenPages)
 {
     // A strip that runs 10,000 bytes past the end of the file.
     TiffFile pastEnd = GoodFax(std::string(5000, '\x33'));
-    SetEntry(&pastEnd.entries, {279, LONG_T, 1, 15000});
+    SetEntry(&pastEnd.entries, {279, TIFF_TYPE_LONG, 1, 15000});
     std::string broken = WriteTiff(pastEnd, "past_end.tif");
     TiffFile g4 = GoodFax("xyz");
-    SetEntry(&g4.entries, {259, SHORT_T, 1, 4});
+    SetEntry(&g4.entries, {259, TIFF_TYPE_SHORT, 1, 4});
     std::string refused = WriteTiff(g4, "g4.tif");
 
     IMGFILE_INFO jpeg = ImageInfo(IMGFILE_TYPE_JPEG, 64, 48, 72, 72);
@@ -168,7 +168,7 @@ TEST_F(FaxPageTest, MixedDocumentWithRefusedAndBrokenPages)
     // The next pages take numbers 4 and on.
     EXPECT_EQ(OrvImgPdfFileWrite(DataPath("fax_g3_fill.tif").c_str(), &fax), 1);
     EXPECT_EQ(OrvImgPdfFileWrite(DataPath("fax_g3_fill_lsb.tif").c_str(), &fax), 1);
-    EXPECT_EQ(OrvImgPdfFileWrite(DataPath("fax_im.tif").c_str(), &fax), 1);
+    EXPECT_EQ(OrvImgPdfFileWrite(DataPath("fax_g3.tif").c_str(), &fax), 1);
     EXPECT_EQ(OrvImgPdfFileWrite(DataPath("gray.jpg").c_str(), &jpeg), 1);
     ASSERT_EQ(OrvImgPdfClose(), 1);
 

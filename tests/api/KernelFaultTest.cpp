@@ -52,7 +52,7 @@ std::string DirectoryFirstFax(const std::string &realFax)
     file.bSetIfdOffset = true;
     file.dwIfdOffset = 8;
     file.entries = RequiredEntries(cbStrip);
-    SetEntry(&file.entries, {273, LONG_T, 1, 8 + 2 + 9 * 12 + 4});
+    SetEntry(&file.entries, {273, TIFF_TYPE_LONG, 1, 8 + 2 + 9 * 12 + 4});
     file.trailing = realFax.substr(dwStrip, cbStrip);
     return file.Build();
 }

@@ -22,7 +22,7 @@ protected:
         file.bSetIfdOffset = true;
         file.dwIfdOffset = 8;
         file.entries = RequiredEntries(cbStrip, 2);
-        SetEntry(&file.entries, {273, LONG_T, 1, dwOffset});
+        SetEntry(&file.entries, {273, TIFF_TYPE_LONG, 1, dwOffset});
         std::string path = Path(name);
         WriteBytes(path, file.Build());
         EXPECT_LE(file.Build().size(), dwOffset);
@@ -36,7 +36,7 @@ protected:
 
 TEST_F(LargeInputTest, StripBeyondTwoGigabytesIsRefusedBeforeAnythingIsWritten)
 {
-    const IMGFILE_INFO info = ImageInfo(IMGFILE_TYPE_TIFF, 8, 1, 200, 200);
+    const IMGFILE_INFO info = ImageInfo(IMGFILE_TYPE_TIFF, 8, 2, 200, 200);
     struct Case {
         const char *pszWhy;
         uint32_t dwOffset, cbStrip;

@@ -8,13 +8,27 @@
 // the library's rules say, a file that only ever grew by appending, no
 // descriptor open and no block leaked, a complete document whenever the
 // close returned 1, and the library ready for the next document.
+//
+// What a failed call leaves is not fixed byte for byte, only that it is
+// never referred to: a page's content stream and page object go out in
+// one write, and the close in one write per 64 KiB, so a failed write there
+// leaves none of the text it carried (or, cut short, its first part).  A
+// write that fails makes the library take the file's size as its count
+// again, so the pages after it are still accepted, as the sweep checks.
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "DocumentChecks.h"
 #include "TestSupport.h"
+#include "pdf/DocFrame.h"
 #include "pdf/ImageCopy.h"
 #include "platform/FaultInjection.h"
 
@@ -284,25 +298,131 @@ INSTANTIATE_TEST_SUITE_P(AllKinds, FaultSweepTest, ::testing::ValuesIn(SWEEP_CAS
                              return std::string(info.param.pszName);
                          });
 
+class CloseFaultTest : public TempDirTest {};
+
+// One write of the close failing, every other write going through: what
+// follows the pages' objects, and that the close fails.  The close gathers
+// its text in 64 KiB writes, so a small document's close is one write; a
+// failed write among the kid lines of a larger one does not end the page
+// tree: its closing part still goes out, and no catalog follows.
+TEST_F(CloseFaultTest, PageTreeWriteFails)
+{
+    struct Case {
+        const char *pszWhich;
+        int nPages;
+        uint32_t nWrite; // of the close's writes, from 1
+        std::string tail;
+    };
+    const Case cases[] = {
+        {"the whole close of three pages", 3, 1, ""},
+        {"the first of 7,000 pages' kid lines", 7000, 1, "\t]\r\n\t/Count 7000\r\n\t>>\r\nendobj\r\n"},
+    };
+    std::string jpeg = Path("page.jpg");
+    WriteBytes(jpeg, std::string(100, '\x42'));
+    const IMGFILE_INFO info = ImageInfo(IMGFILE_TYPE_JPEG, 1728, 2200, 200, 200);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.pszWhich);
+        std::string pdf = Path(std::to_string(c.nPages) + ".pdf");
+        ResetFaults();
+        ASSERT_EQ(OrvImgPdfOpen(pdf.c_str()), 1);
+        for (int i = 0; i < c.nPages; i++)
+            ASSERT_EQ(OrvImgPdfFileWrite(jpeg.c_str(), &info), 1);
+        size_t cbPages = ReadBytes(pdf).size();
+        ArmFault(FAULT_WRITE, c.nWrite, FAULT_MODE_FAIL);
+        EXPECT_EQ(OrvImgPdfClose(), 0);
+        EXPECT_TRUE(HasFaultFired());
+        ResetFaults();
+        EXPECT_EQ(ReadBytes(pdf).substr(cbPages), c.tail);
+    }
+}
+
+// Another holder of the new output's lock, taken between its create and
+// the library's lock, as another process could: a second open file of its
+// own, released after a while by a thread.
+struct RACER {
+    int fd = -1;
+    long nsHold = 0;
+    std::thread release;
+};
+RACER s_Racer;
+
+void LockAsAnotherProcess(const char *pszPath)
+{
+    s_Racer.fd = open(pszPath, O_RDONLY);
+    ASSERT_GE(s_Racer.fd, 0);
+    ASSERT_EQ(flock(s_Racer.fd, LOCK_EX | LOCK_NB), 0);
+    s_Racer.release = std::thread([] {
+        timespec hold = {s_Racer.nsHold / 1000000000L, s_Racer.nsHold % 1000000000L};
+        nanosleep(&hold, nullptr);
+        close(s_Racer.fd);
+    });
+}
+
+class CreateRaceTest : public TempDirTest {};
+
+// The library waits up to about 100 ms for a lock that another holder took
+// right after the create; held longer, the open fails and leaves the empty
+// file it created.
+TEST_F(CreateRaceTest, OpenWaitsForTheLockAWhile)
+{
+    struct Case {
+        long nsHold;
+        int nOpen;
+    };
+    for (const Case &c : {Case{20L * 1000 * 1000, 1}, Case{400L * 1000 * 1000, 0}}) {
+        SCOPED_TRACE(c.nsHold);
+        std::string pdf = Path("out" + std::to_string(c.nsHold) + ".pdf");
+        ResetFaults();
+        s_Racer.nsHold = c.nsHold;
+        SetCreateHook(LockAsAnotherProcess);
+        EXPECT_EQ(OrvImgPdfOpen(pdf.c_str()), c.nOpen);
+        SetCreateHook(nullptr);
+        if (s_Racer.release.joinable())
+            s_Racer.release.join();
+        if (c.nOpen == 1) {
+            EXPECT_EQ(ReadBytes(pdf), "%PDF-1.3\r\n");
+            EXPECT_EQ(OrvImgPdfClose(), 0);
+        } else {
+            EXPECT_TRUE(PathExists(pdf));
+            EXPECT_EQ(ReadBytes(pdf), "");
+            EXPECT_EQ(OrvImgPdfClose(), 0);
+        }
+    }
+}
+
 class ImageCopyFaultTest : public TempDirTest {};
 
 // A write that reports success with fewer bytes than asked cannot happen on
-// a disk file, but the copy does not take a reported success on trust.
-TEST_F(ImageCopyFaultTest, WriteReportedShortFailsTheCopy)
+// a disk file, but no write to the output takes a reported success on
+// trust: the image data copy and a text alike fail.
+TEST_F(ImageCopyFaultTest, WriteReportedShortFails)
 {
     std::string image = Path("image.bin");
     WriteBytes(image, std::string(5000, '\x5A'));
-    std::string out = Path("out.bin");
-    ScopedFile pdf(FileCreateNew(out.c_str()));
-    ScopedFile in(FileOpenRead(image.c_str()));
-    ASSERT_TRUE(pdf.IsValid() && in.IsValid());
+    struct Case {
+        const char *pszWhat;
+        int (*pfnWrite)(HANDLE hPdfFile, HANDLE hImageFile);
+        std::string expected; // what reached the file
+    };
+    const Case cases[] = {
+        {"the image data copy", [](HANDLE hPdf, HANDLE hImage) { return CopyImageData(hPdf, hImage, 0, 5000, 1); },
+         std::string(2500, '\x5A')},
+        {"a text", [](HANDLE hPdf, HANDLE) { return WritePdfHeader(hPdf); }, "%PDF-"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        std::string out = Path(std::string("out-") + c.pszWhat);
+        ScopedFile pdf(FileCreateNew(out.c_str()));
+        ScopedFile in(FileOpenRead(image.c_str()));
+        ASSERT_TRUE(pdf.IsValid() && in.IsValid());
 
-    ResetFaults();
-    ArmFault(FAULT_WRITE, 1, FAULT_MODE_SHORT_OK);
-    EXPECT_EQ(CopyImageData(pdf.Get(), in.Get(), 0, 5000, 1), 0);
-    EXPECT_TRUE(HasFaultFired());
-    ResetFaults();
-    EXPECT_EQ(ReadBytes(out), std::string(2500, '\x5A'));
+        ResetFaults();
+        ArmFault(FAULT_WRITE, 1, FAULT_MODE_SHORT_OK);
+        EXPECT_EQ(c.pfnWrite(pdf.Get(), in.Get()), 0);
+        EXPECT_TRUE(HasFaultFired());
+        ResetFaults();
+        EXPECT_EQ(ReadBytes(out), c.expected);
+    }
 }
 
 } // namespace

@@ -27,7 +27,7 @@ std::vector<CORPUS_PAGE> BuildMixedPages()
     };
     // Fax pages: every writer and bit order at both widths and both line
     // resolutions, 200 dpi across.
-    static const char *const s_apszFaxKinds[] = {"g3", "g3fill", "g3lsb", "g3filllsb", "im"};
+    static const char *const s_apszFaxKinds[] = {"g3", "g3fill", "g3lsb", "g3filllsb"};
     static const char *const s_apszFaxSizes[] = {"1728x98", "1728x196", "2048x98", "2048x196"};
     for (const char *pszKind : s_apszFaxKinds) {
         for (const char *pszSize : s_apszFaxSizes) {

@@ -5,7 +5,7 @@
 #include <iostream>
 
 #include "TestSupport.h"
-#include "TiffDirectory.h"
+#include "TiffBuilder.h"
 
 namespace {
 
@@ -102,17 +102,17 @@ void MakeFiles(INTEROP_FILES *pFiles)
     // A copy of a real fax file whose strip runs 10,000 bytes past the end
     // of the file: the call writes the object's text and the whole chunks
     // it could read, then fails.
-    std::string broken = ReadBytes(OwnCopy(*pFiles, "im_1728x98.tif"));
-    std::vector<TIFF_FIELD> fields;
-    const TIFF_FIELD *pCount = ReadTiffDirectory(broken, &fields) ? FindTiffField(fields, 279) : nullptr;
-    if (pCount == nullptr || !SetTiffValue(&broken, 279, pCount->dwValue + 10000)) {
-        pFiles->error = "cannot patch the strip length of im_1728x98.tif";
+    std::string broken = ReadBytes(OwnCopy(*pFiles, "g3fill_1728x98.tif"));
+    std::vector<TIFF_ENTRY> fields;
+    const TIFF_ENTRY *pCount = ReadTiffEntries(broken, &fields) ? FindTiffEntry(fields, 279) : nullptr;
+    if (pCount == nullptr || !SetTiffEntryValue(&broken, 279, pCount->dwValue + 10000)) {
+        pFiles->error = "cannot patch the strip length of g3fill_1728x98.tif";
         return;
     }
     std::string brokenPath = pFiles->dir + "/strip_past_end.tif";
     WriteBytes(brokenPath, broken);
 
-    const IMGFILE_INFO fax98 = MixedPage("im_1728x98.tif").Info();
+    const IMGFILE_INFO fax98 = MixedPage("g3fill_1728x98.tif").Info();
     IMGFILE_INFO noResolution = MixedPage("cmyk_adobe.jpg").Info();
     noResolution.dwXResolution = 0;
     // A real fax's 204 dpi across: the page's width is cut to 8.47 inches.

@@ -5,7 +5,7 @@
 #include <iterator>
 #include <vector>
 
-#include "TiffDirectory.h"
+#include "TiffBuilder.h"
 #include "ToolRun.h"
 
 namespace {
@@ -44,16 +44,16 @@ bool DecodeFaxReference(const std::string &tiffPath, const std::string &workDir,
 
     std::ifstream in(out, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<TIFF_FIELD> fields;
-    if (!ReadTiffDirectory(bytes, &fields)) {
+    std::vector<TIFF_ENTRY> fields;
+    if (!ReadTiffEntries(bytes, &fields)) {
         *pError = out + ": no TIFF directory";
         return false;
     }
     auto value = [&](uint16_t wTag, uint32_t dwDefault) {
-        const TIFF_FIELD *pField = FindTiffField(fields, wTag);
+        const TIFF_ENTRY *pField = FindTiffEntry(fields, wTag);
         return pField != nullptr ? pField->dwValue : dwDefault;
     };
-    const TIFF_FIELD *pOffsets = FindTiffField(fields, 273);
+    const TIFF_ENTRY *pOffsets = FindTiffEntry(fields, 273);
     uint32_t dwWidth = value(256, 0), dwHeight = value(257, 0);
     size_t cbRow = (dwWidth + 7) / 8;
     if (value(259, 1) != 1 || value(258, 1) != 1 || value(262, 99) != 0 || value(266, 1) != 1 ||

@@ -92,7 +92,8 @@ TEST_P(VariantTest, AdobeCmykJpegWithoutDecodeHasItsInksInverted)
 TEST_P(VariantTest, EncodedByteAlignGarblesG3Pages)
 {
     std::string pdf = MakeVariant("encoded-byte-align", "  >>\r\n>>\r\nstream\r\n",
-                                  "    /EncodedByteAlign true\r\n  >>\r\n>>\r\nstream\r\n", 20);
+                                  "    /EncodedByteAlign true\r\n  >>\r\n>>\r\nstream\r\n",
+                                  PagesOf(PAGE_KIND::Fax).size());
     READER_RUN run;
     std::vector<DOC_PAGE> pages = PagesOf(PAGE_KIND::Fax);
     std::vector<RASTER_DIFF> diffs = Measure("encoded-byte-align", pdf, pages, &run);
@@ -115,7 +116,7 @@ TEST_P(VariantTest, BlackIs1InTheImageDictionaryIsIgnored)
     READER_RUN library, without, inParms;
     ASSERT_TRUE(Render(Files().mixedPdf, pages, &library));
 
-    std::string pdf = MakeVariant("no-blackis1", "  /BlackIs1 true\r\n", "", 20);
+    std::string pdf = MakeVariant("no-blackis1", "  /BlackIs1 true\r\n", "", pages.size());
     Measure("no-blackis1", pdf, pages, &without);
     for (size_t i = 0; i < without.pages.size(); i++) {
         RASTER_DIFF diff = CompareRasters(without.pages[i], library.pages[i]);
@@ -123,7 +124,7 @@ TEST_P(VariantTest, BlackIs1InTheImageDictionaryIsIgnored)
     }
 
     pdf = MakeVariant("blackis1-in-decodeparms", "  /BlackIs1 true\r\n  /DecodeParms\r\n  <<\r\n",
-                      "  /DecodeParms\r\n  <<\r\n    /BlackIs1 true\r\n", 20);
+                      "  /DecodeParms\r\n  <<\r\n    /BlackIs1 true\r\n", pages.size());
     Measure("blackis1-in-decodeparms", pdf, pages, &inParms);
     for (size_t i = 0; i < inParms.pages.size(); i++) {
         PAGE_VERDICT negative = CheckPage(Reader(), PAGE_KIND::Fax, inParms.pages[i],

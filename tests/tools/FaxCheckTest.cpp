@@ -59,14 +59,14 @@ TiffFile Without(uint16_t wTag)
 TEST_F(FaxCheckTest, MadeUpFiles)
 {
     TiffFile pageNumberLast = GoodFax(std::string(64, '\x55'));
-    SetEntry(&pageNumberLast.entries, {297, SHORT_T, 2, 0x00010000});
+    SetEntry(&pageNumberLast.entries, {297, TIFF_TYPE_SHORT, 2, 0x00010000});
     TiffFile centimetreLast = GoodFax(std::string(64, '\x55'));
-    SetEntry(&centimetreLast.entries, {296, SHORT_T, 1, 3});
+    SetEntry(&centimetreLast.entries, {296, TIFF_TYPE_SHORT, 1, 3});
     TiffFile twoImages = GoodFax(std::string(64, '\x55'));
     twoImages.dwNextIfd = 8;
     TiffFile cutAfterEntries = GoodFax(std::string(64, '\x55'));
     cutAfterEntries.bWriteNextIfd = false;
-    TiffFile stripPastEnd = With({279, LONG_T, 1, 100000});
+    TiffFile stripPastEnd = With({279, TIFF_TYPE_LONG, 1, 100000});
     TiffFile emptyDirectory;
     TiffFile farDirectory = GoodFax("");
     farDirectory.bSetIfdOffset = true;
@@ -81,34 +81,34 @@ TEST_F(FaxCheckTest, MadeUpFiles)
         {"the nine required tags", GoodFax(std::string(64, '\x55')), ""},
         {"FillOrder 2, T4Options 4, NewSubfileType 2", [] {
              TiffFile file = GoodFax(std::string(64, '\x55'), 2);
-             SetEntry(&file.entries, {292, LONG_T, 1, 4});
-             SetEntry(&file.entries, {254, LONG_T, 1, 2});
+             SetEntry(&file.entries, {292, TIFF_TYPE_LONG, 1, 4});
+             SetEntry(&file.entries, {254, TIFF_TYPE_LONG, 1, 2});
              return file;
          }(), ""},
         {"a tag outside the rules", With({305, 2, 7, 0x12345678}), ""},
         {"PageNumber 0 of 1 as the last entry", pageNumberLast, ""},
         {"ResolutionUnit 3 as the last entry", centimetreLast, ""},
-        {"PageNumber 0 of 1 before another entry", With({297, SHORT_T, 2, 0x00010000}),
+        {"PageNumber 0 of 1 before another entry", With({297, TIFF_TYPE_SHORT, 2, 0x00010000}),
          "PageNumber is 0 of 1; only 0 of 0"},
-        {"Group 4", With({259, SHORT_T, 1, 4}), "compression is Group 4; only CCITT Group 3 1-D with one strip"},
-        {"modified Huffman", With({259, SHORT_T, 1, 2}), "compression is CCITT modified Huffman (RLE)"},
-        {"LZW", With({259, SHORT_T, 1, 5}), "compression is LZW"},
-        {"Compression 3 with stray bytes", With({259, SHORT_T, 1, 0x00010003}), "Compression has stray bytes"},
-        {"two strips", With({273, LONG_T, 2, 200}), "2 strips; one strip is required"},
-        {"two strip byte counts", With({279, LONG_T, 2, 200}), "2 strips; one strip is required"},
-        {"black is zero", With({262, SHORT_T, 1, 1}), "PhotometricInterpretation is 1 (black is zero)"},
-        {"8 bits per sample", With({258, SHORT_T, 1, 8}), "8 bits per sample"},
-        {"RGB samples", With({277, SHORT_T, 1, 3}), "3 samples per pixel"},
-        {"Orientation 2", With({274, SHORT_T, 1, 2}), "Orientation is 2; only 1"},
-        {"separate planes", With({284, SHORT_T, 1, 2}), "PlanarConfiguration is 2"},
-        {"FillOrder 3", With({266, SHORT_T, 1, 3}), "FillOrder is 3; only 1 or 2"},
-        {"2-D coding", With({292, LONG_T, 1, 1}), "Group 3 2-D coded (T4Options 1)"},
-        {"uncompressed mode", With({292, LONG_T, 1, 2}), "uncompressed mode (T4Options 2)"},
-        {"T4Options 5", With({292, LONG_T, 1, 5}), "2-D coded (T4Options 5)"},
-        {"centimetre", With({296, SHORT_T, 1, 3}), "resolution unit is the centimetre; only inch"},
-        {"reduced resolution", With({254, LONG_T, 1, 1}), "not a full-resolution page (NewSubfileType 1)"},
-        {"XResolution as SHORT", With({282, SHORT_T, 1, 204}), "XResolution is of type SHORT; only RATIONAL"},
-        {"ImageWidth as RATIONAL", With({256, RATIONAL_T, 1, 0}),
+        {"Group 4", With({259, TIFF_TYPE_SHORT, 1, 4}), "compression is Group 4; only CCITT Group 3 1-D with one strip"},
+        {"modified Huffman", With({259, TIFF_TYPE_SHORT, 1, 2}), "compression is CCITT modified Huffman (RLE)"},
+        {"LZW", With({259, TIFF_TYPE_SHORT, 1, 5}), "compression is LZW"},
+        {"Compression 3 with stray bytes", With({259, TIFF_TYPE_SHORT, 1, 0x00010003}), "Compression has stray bytes"},
+        {"two strips", With({273, TIFF_TYPE_LONG, 2, 200}), "2 strips; one strip is required"},
+        {"two strip byte counts", With({279, TIFF_TYPE_LONG, 2, 200}), "2 strips; one strip is required"},
+        {"black is zero", With({262, TIFF_TYPE_SHORT, 1, 1}), "PhotometricInterpretation is 1 (black is zero)"},
+        {"8 bits per sample", With({258, TIFF_TYPE_SHORT, 1, 8}), "8 bits per sample"},
+        {"RGB samples", With({277, TIFF_TYPE_SHORT, 1, 3}), "3 samples per pixel"},
+        {"Orientation 2", With({274, TIFF_TYPE_SHORT, 1, 2}), "Orientation is 2; only 1"},
+        {"separate planes", With({284, TIFF_TYPE_SHORT, 1, 2}), "PlanarConfiguration is 2"},
+        {"FillOrder 3", With({266, TIFF_TYPE_SHORT, 1, 3}), "FillOrder is 3; only 1 or 2"},
+        {"2-D coding", With({292, TIFF_TYPE_LONG, 1, 1}), "Group 3 2-D coded (T4Options 1)"},
+        {"uncompressed mode", With({292, TIFF_TYPE_LONG, 1, 2}), "uncompressed mode (T4Options 2)"},
+        {"T4Options 5", With({292, TIFF_TYPE_LONG, 1, 5}), "2-D coded (T4Options 5)"},
+        {"centimetre", With({296, TIFF_TYPE_SHORT, 1, 3}), "resolution unit is the centimetre; only inch"},
+        {"reduced resolution", With({254, TIFF_TYPE_LONG, 1, 1}), "not a full-resolution page (NewSubfileType 1)"},
+        {"XResolution as SHORT", With({282, TIFF_TYPE_SHORT, 1, 204}), "XResolution is of type SHORT; only RATIONAL"},
+        {"ImageWidth as RATIONAL", With({256, TIFF_TYPE_RATIONAL, 1, 0}),
          "ImageWidth is of type RATIONAL; only SHORT or LONG"},
         {"no RowsPerStrip", Without(278), "required tag missing: RowsPerStrip"},
         {"no resolutions", [] {
@@ -141,7 +141,7 @@ TEST_F(FaxCheckTest, FilesOfOtherTools)
     };
     const std::string data = ORVIMGPDF_TOOLS_DATA, samples = ORVIMGPDF_SAMPLES;
     for (const Case &c : {Case{samples + "/fax.tif", ""}, Case{samples + "/fax_fill_lsb.tif", ""},
-                          Case{DataPath("fax_g3.tif"), ""}, Case{DataPath("fax_im.tif"), ""},
+                          Case{DataPath("fax_g3.tif"), ""}, Case{DataPath("fax_g3_fill.tif"), ""},
                           Case{data + "/g4.tif", "compression is Group 4"},
                           Case{data + "/two_strips.tif", "2 strips; one strip is required"},
                           Case{data + "/big_endian.tif", "big-endian TIFF is not accepted"},

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "TiffBuilder.h"
 #include "tools/ImageFile.h"
 #include "tools/ImageHeader.h"
 
@@ -16,16 +17,6 @@ namespace {
 std::string Big16(uint32_t dwValue)
 {
     return {static_cast<char>(dwValue >> 8 & 0xFF), static_cast<char>(dwValue & 0xFF)};
-}
-
-std::string Put(uint32_t dwValue, int cb, bool bBigEndian)
-{
-    std::string out;
-    for (int i = 0; i < cb; i++) {
-        int nShift = bBigEndian ? 8 * (cb - 1 - i) : 8 * i;
-        out.push_back(static_cast<char>(dwValue >> nShift & 0xFF));
-    }
-    return out;
 }
 
 // --- JPEG pieces ---------------------------------------------------------
@@ -65,38 +56,27 @@ struct TAG {
     std::vector<uint32_t> values; // a RATIONAL takes two: numerator, denominator
 };
 
-constexpr uint16_t SHORT = 3, LONG = 4, RATIONAL = 5;
-
 // A TIFF structure with its directory at byte 8 and the values that do not
 // fit in an entry after it.
 std::string Tiff(bool bBig, const std::vector<TAG> &tags, uint32_t dwIfdOffset = 8)
 {
-    std::string out = bBig ? std::string("MM\0*", 4) : std::string("II*\0", 4);
-    out += Put(dwIfdOffset, 4, bBig);
-    uint32_t ibExtra = 8 + 2 + 12 * static_cast<uint32_t>(tags.size()) + 4;
-    std::string directory = Put(static_cast<uint32_t>(tags.size()), 2, bBig), extra;
+    TiffFile file;
+    file.byteOrder = bBig ? "MM" : "II";
+    file.bBigEndian = bBig;
+    file.bSetIfdOffset = dwIfdOffset != file.IfdOffset();
+    file.dwIfdOffset = dwIfdOffset;
     for (const TAG &tag : tags) {
-        uint32_t cbValue = tag.wType == SHORT ? 2 : 4;
-        uint32_t dwCount = static_cast<uint32_t>(tag.wType == RATIONAL ? tag.values.size() / 2 : tag.values.size());
-        std::string values;
-        for (uint32_t dwValue : tag.values)
-            values += Put(dwValue, static_cast<int>(cbValue), bBig);
-        directory += Put(tag.wTag, 2, bBig) + Put(tag.wType, 2, bBig) + Put(dwCount, 4, bBig);
-        if (values.size() <= 4) {
-            directory += values + std::string(4 - values.size(), '\0');
-        } else {
-            directory += Put(ibExtra + static_cast<uint32_t>(extra.size()), 4, bBig);
-            extra += values;
-        }
+        uint32_t dwCount = static_cast<uint32_t>(tag.wType == TIFF_TYPE_RATIONAL ? tag.values.size() / 2 : tag.values.size());
+        file.entries.push_back({tag.wTag, tag.wType, dwCount, 0, tag.values});
     }
-    return out + directory + Put(0, 4, bBig) + extra;
+    return file.Build();
 }
 
-TAG Width(uint32_t dw, uint16_t wType = SHORT) { return {256, wType, {dw}}; }
-TAG Length(uint32_t dw, uint16_t wType = LONG) { return {257, wType, {dw}}; }
-TAG XRes(uint32_t dwNum, uint32_t dwDen) { return {282, RATIONAL, {dwNum, dwDen}}; }
-TAG YRes(uint32_t dwNum, uint32_t dwDen) { return {283, RATIONAL, {dwNum, dwDen}}; }
-TAG Unit(uint32_t dwUnit) { return {296, SHORT, {dwUnit}}; }
+TAG Width(uint32_t dw, uint16_t wType = TIFF_TYPE_SHORT) { return {TIFF_TAG_IMAGE_WIDTH, wType, {dw}}; }
+TAG Length(uint32_t dw, uint16_t wType = TIFF_TYPE_LONG) { return {TIFF_TAG_IMAGE_LENGTH, wType, {dw}}; }
+TAG XRes(uint32_t dwNum, uint32_t dwDen) { return {TIFF_TAG_X_RESOLUTION, TIFF_TYPE_RATIONAL, {dwNum, dwDen}}; }
+TAG YRes(uint32_t dwNum, uint32_t dwDen) { return {TIFF_TAG_Y_RESOLUTION, TIFF_TYPE_RATIONAL, {dwNum, dwDen}}; }
+TAG Unit(uint32_t dwUnit) { return {TIFF_TAG_RESOLUTION_UNIT, TIFF_TYPE_SHORT, {dwUnit}}; }
 
 std::string Exif(bool bBig, const std::vector<TAG> &tags)
 {
@@ -238,14 +218,14 @@ TEST(HeaderReaderTest, TiffSizeAndDensity)
         {"zero denominator", Tiff(false, {Width(100), Length(200), XRes(200, 0), YRes(200, 0)}), HEADER_OK,
          100, 200, 0, 0},
         {"XResolution only", Tiff(false, {Width(100), Length(200), XRes(204, 1)}), HEADER_OK, 100, 200, 204, 204},
-        {"resolutions as SHORT", Tiff(false, {Width(100), Length(200), {282, SHORT, {150}}, {283, SHORT, {75}}}),
+        {"resolutions as SHORT", Tiff(false, {Width(100), Length(200), {282, TIFF_TYPE_SHORT, {150}}, {283, TIFF_TYPE_SHORT, {75}}}),
          HEADER_OK, 100, 200, 150, 75},
         {"no resolution tags", Tiff(false, {Width(1728), Length(1100)}), HEADER_OK, 1728, 1100, 0, 0},
-        {"LONG width, SHORT length", Tiff(true, {Width(70000, LONG), Length(9, SHORT)}), HEADER_OK, 70000, 9, 0, 0},
+        {"LONG width, SHORT length", Tiff(true, {Width(70000, TIFF_TYPE_LONG), Length(9, TIFF_TYPE_SHORT)}), HEADER_OK, 70000, 9, 0, 0},
         {"no ImageWidth", Tiff(false, {Length(1100), XRes(204, 1), YRes(98, 1)}), HEADER_BAD, 0, 0, 0, 0},
         {"no ImageLength", Tiff(false, {Width(1728), XRes(204, 1), YRes(98, 1)}), HEADER_BAD, 0, 0, 0, 0},
         {"ImageWidth 0", Tiff(false, {Width(0), Length(10)}), HEADER_BAD, 0, 0, 0, 0},
-        {"ImageWidth as RATIONAL", Tiff(false, {{256, RATIONAL, {10, 1}}, Length(10)}), HEADER_BAD, 0, 0, 0, 0},
+        {"ImageWidth as RATIONAL", Tiff(false, {{256, TIFF_TYPE_RATIONAL, {10, 1}}, Length(10)}), HEADER_BAD, 0, 0, 0, 0},
         {"directory past the end", Tiff(false, {Width(1), Length(1)}, 4000), HEADER_SHORT, 0, 0, 0, 0},
         {"fraction past the end", Tiff(false, {Width(1), Length(1), XRes(204, 1)}).substr(0, 8 + 2 + 36 + 4),
          HEADER_SHORT, 0, 0, 0, 0},

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include "api/PageList.h"
-#include "platform/Memory.h"
 
 namespace {
 
@@ -45,17 +44,17 @@ TEST_F(PageListTest, NewEntryCopiesTheHostsRecord)
 TEST_F(PageListTest, PositionsAreAppendOrder)
 {
     PDFPAGE_INFO *pages[3];
-    for (PDFPAGE_INFO *&pPage : pages) {
-        pPage = static_cast<PDFPAGE_INFO *>(MemAlloc(sizeof(PDFPAGE_INFO)));
-        *pPage = PDFPAGE_INFO{};
+    for (int i = 0; i < 3; i++) {
+        pages[i] = NewPageEntry(&INFO);
+        ASSERT_NE(pages[i], nullptr);
+        EXPECT_EQ(GetPageCount(), i + 1);
     }
-    EXPECT_EQ(AddPageEntry(pages[0]), 1);
-    EXPECT_EQ(AddPageEntry(pages[1]), 2);
-    EXPECT_EQ(AddPageEntry(pages[2]), 3);
     EXPECT_EQ(GetPageEntry(3), pages[2]);
     EXPECT_EQ(GetPageEntry(1), pages[0]);
     EXPECT_EQ(GetPageEntry(2), pages[1]);
     EXPECT_EQ(GetPageEntry(4), nullptr);
+    EXPECT_EQ(pages[0]->pNext, pages[1]);
+    EXPECT_EQ(pages[1]->pNext, pages[2]);
     EXPECT_EQ(GetPageCount(), 3);
     EXPECT_EQ(FreePageList(), 1);
     EXPECT_EQ(GetPageCount(), 0);
@@ -65,27 +64,34 @@ TEST_F(PageListTest, PositionsAreAppendOrder)
     EXPECT_EQ(GetPageCount(), 1);
 }
 
+// As a page call does it: each drop takes off the record its call just
+// appended.
 TEST_F(PageListTest, DroppedLastEntryGivesItsNumberToTheNext)
 {
-    PDFPAGE_INFO *pages[4];
+    PDFPAGE_INFO *pages[3];
     for (PDFPAGE_INFO *&pPage : pages)
         pPage = NewPageEntry(&INFO);
-    // Drop the last, again and again, with appends and look-ups between.
-    EXPECT_EQ(GetPageEntry(4), pages[3]);
-    DropLastPageEntry(pages[3]);
+    PDFPAGE_INFO *pFailed = NewPageEntry(&INFO);
+    EXPECT_EQ(GetPageEntry(4), pFailed);
+    DropLastPageEntry(pFailed);
     EXPECT_EQ(GetPageCount(), 3);
     EXPECT_EQ(GetPageEntry(4), nullptr);
     EXPECT_EQ(pages[2]->pNext, nullptr);
-    DropLastPageEntry(pages[2]); // twice in a row
-    EXPECT_EQ(GetPageCount(), 2);
-    EXPECT_EQ(pages[1]->pNext, nullptr);
+
+    // The next page takes number 4, and a failure right after it drops it
+    // again.
     PDFPAGE_INFO *pNew = NewPageEntry(&INFO);
-    EXPECT_EQ(GetPageCount(), 3);
-    EXPECT_EQ(GetPageEntry(3), pNew);
-    EXPECT_EQ(pages[1]->pNext, pNew);
+    EXPECT_EQ(GetPageCount(), 4);
+    EXPECT_EQ(GetPageEntry(4), pNew);
+    EXPECT_EQ(pages[2]->pNext, pNew);
     DropLastPageEntry(pNew);
-    DropLastPageEntry(pages[1]);
-    DropLastPageEntry(pages[0]);
+    EXPECT_EQ(pages[2]->pNext, nullptr);
+    ASSERT_NE(NewPageEntry(&INFO), nullptr);
+    EXPECT_EQ(GetPageCount(), 4);
+
+    // The first page's call failing leaves the list empty.
+    FreePageList();
+    DropLastPageEntry(NewPageEntry(&INFO));
     EXPECT_EQ(GetPageCount(), 0);
     EXPECT_EQ(GetPageEntry(1), nullptr);
     ASSERT_NE(NewPageEntry(&INFO), nullptr);

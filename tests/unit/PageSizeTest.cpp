@@ -15,7 +15,7 @@ TEST(PageSizeTest, SizeIsCutToHundredthsOfAnInchThenTurnedIntoPoints)
     };
     const Case cases[] = {
         {1728, 200, 62208}, {2200, 200, 79200}, {1714, 200, 61704}, {1728, 204, 60984},
-        {2479, 300, 59472}, {1, 300, 0},        {1143, 98, 83952},  {42949672, 1440, 214748352},
+        {2479, 300, 59472}, {3, 300, 72},       {1143, 98, 83952},  {42949672, 1440, 214748352},
         {298261, 1, 2147479200u},
     };
     for (const Case &c : cases) {
@@ -28,6 +28,10 @@ TEST(PageSizeTest, SizeIsCutToHundredthsOfAnInchThenTurnedIntoPoints)
     EXPECT_EQ(GetPageSize(42949673, 200000, &dwSize), 0); // pixels * 100 beyond 32 bits
     EXPECT_EQ(GetPageSize(298262, 1, &dwSize), 0);        // beyond 2,147,483,647
     EXPECT_EQ(GetPageSize(0xFFFFFFFFu, 1, &dwSize), 0);
+    // Less than a hundredth of an inch: a page of no size.
+    EXPECT_EQ(GetPageSize(1, 300, &dwSize), 0);
+    EXPECT_EQ(GetPageSize(64, 10000, &dwSize), 0);
+    EXPECT_EQ(GetPageSize(0, 200, &dwSize), 0);
 }
 
 // The page tree and catalog of N pages, built from their templates.
@@ -46,6 +50,18 @@ TEST(PageSizeTest, FrameLengthMatchesThePageTreeAndCatalog)
     EXPECT_EQ(GetFrameLength(2), 84u + 67u);
     for (int32_t n : {3, 9, 10, 32, 33, 34, 332, 333, 334, 3332, 3333, 3334, 33333, 100000, 333333, 1000000})
         EXPECT_EQ(GetFrameLength(n), FrameLengthByHand(n)) << n;
+}
+
+TEST(XrefEntryTest, IsTheTemplateFormatted)
+{
+    for (uint32_t dwOffset : {0u, 7u, 10u, 598u, 999999999u, 1000000000u, 1234567890u, 0x7FFFFFFFu}) {
+        PDF_TEXT entry, expected;
+        FormatXrefEntry(dwOffset, &entry);
+        ASSERT_EQ(FormatPdfText(&expected, "%010d 00000 n\r\n", static_cast<int>(dwOffset)), 1);
+        EXPECT_EQ(std::string(entry.szText, entry.cchText), std::string(expected.szText, expected.cchText))
+            << dwOffset;
+        EXPECT_EQ(entry.szText[entry.cchText], '\0');
+    }
 }
 
 class PageLimitTest : public TempDirTest {

@@ -2,6 +2,9 @@
 // and whole files built entry by entry.
 #include <string>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "TestSupport.h"
 #include "TiffBuilder.h"
 #include "tiff/TiffG3.h"
@@ -15,8 +18,7 @@ struct EntryCase {
     uint16_t wBit;
 };
 
-constexpr uint16_t S = SHORT_T, L = LONG_T, R = RATIONAL_T;
-constexpr uint16_t BYTE_T = 1, ASCII_T = 2;
+constexpr uint16_t S = TIFF_TYPE_SHORT, L = TIFF_TYPE_LONG, R = TIFF_TYPE_RATIONAL;
 
 const EntryCase ENTRY_CASES[] = {
     // NewSubfileType: 0, or bit 1 set.
@@ -24,7 +26,7 @@ const EntryCase ENTRY_CASES[] = {
     {254, L, 1, 1, 0, 0}, {254, L, 1, 4, 0, 0}, {254, S, 1, 0, 0, 0}, {254, L, 2, 0, 0, 0},
     // ImageWidth, ImageLength: SHORT or LONG, any value.
     {256, S, 1, 1728, 1, 0x0001}, {256, L, 1, 0xFFFFFFFF, 1, 0x0001}, {256, R, 1, 1728, 0, 0},
-    {256, S, 2, 1728, 0, 0}, {257, L, 1, 0, 1, 0x0002}, {257, BYTE_T, 1, 1, 0, 0},
+    {256, S, 2, 1728, 0, 0}, {257, L, 1, 0, 1, 0x0002}, {257, TIFF_TYPE_BYTE, 1, 1, 0, 0},
     // BitsPerSample 1.
     {258, S, 1, 1, 1, 0}, {258, S, 1, 8, 0, 0}, {258, L, 1, 1, 0, 0},
     // Compression 3 only, as a whole field: the SHORT's upper bytes are 0.
@@ -53,7 +55,7 @@ const EntryCase ENTRY_CASES[] = {
     // PageNumber 0 of 0 only.
     {297, S, 2, 0, 1, 0}, {297, S, 2, 0x00010000, 0, 0}, {297, S, 1, 0, 0, 0},
     // Tags outside the table pass whatever they hold, and set nothing.
-    {269, ASCII_T, 12, 0x12345678, 1, 0}, {305, 0, 0, 0, 1, 0}, {0, 0, 0, 0, 1, 0},
+    {269, TIFF_TYPE_ASCII, 12, 0x12345678, 1, 0}, {305, 0, 0, 0, 1, 0}, {0, 0, 0, 0, 1, 0},
     {65535, 0xFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 1, 0},
     // Types beyond the table's.
     {256, 0xFFFF, 1, 1, 0, 0}, {256, 19, 1, 1, 0, 0},
@@ -140,8 +142,6 @@ TEST_F(TiffScanTest, HeaderCases)
 
     file = GoodFax("strip");
     file.bSetIfdOffset = true;
-    file.dwIfdOffset = 0x7FFFFFFF; // refused before the seek
-    EXPECT_EQ(Scan(file.Build()), 0);
     file.dwIfdOffset = 100000; // past the end: the entry count reads 0
     EXPECT_EQ(Scan(file.Build()), 0);
 
@@ -153,6 +153,37 @@ TEST_F(TiffScanTest, HeaderCases)
     // Files cut short in the header.
     for (size_t cb : {0, 1, 2, 3, 4, 6})
         EXPECT_EQ(Scan(std::string("II\x2A\x00\x08\x00\x00\x00", 8).substr(0, cb)), 0) << cb;
+}
+
+// A directory may begin at 0x7FFFFFFE at the latest: in a sparse file of
+// just over 2 GiB, a good directory there is read, the same one a byte
+// later is refused.
+TEST_F(TiffScanTest, DirectoryAtTheLastOffsetAllowed)
+{
+    struct Case {
+        uint32_t dwIfdOffset;
+        int nExpected;
+    };
+    for (const Case &c : {Case{0x7FFFFFFE, 1}, Case{0x7FFFFFFF, 0}}) {
+        TiffFile file = GoodFax("strip");
+        std::string whole = file.Build();
+        std::string head = whole.substr(0, file.IfdOffset());
+        head.replace(4, 4, std::string(reinterpret_cast<const char *>(&c.dwIfdOffset), 4));
+        std::string path = Path("sparse.tif");
+        WriteBytes(path, head);
+        int fd = open(path.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        std::string directory = whole.substr(file.IfdOffset());
+        ASSERT_EQ(pwrite(fd, directory.data(), directory.size(), off_t{c.dwIfdOffset}),
+                  static_cast<ssize_t>(directory.size()));
+        close(fd);
+
+        ScopedFile image(FileOpenRead(path.c_str()));
+        ASSERT_TRUE(image.IsValid());
+        TIFFG3_INFO info = {};
+        EXPECT_EQ(ScanTiffG3(image.Get(), &info), c.nExpected) << c.dwIfdOffset;
+        RemoveTree(path);
+    }
 }
 
 TEST_F(TiffScanTest, NextIfdDecides)
@@ -179,19 +210,19 @@ TEST_F(TiffScanTest, LoopEndsAtARejectedEntry)
     // PageNumber 0 of 1 is rejected; as the last entry, after all nine
     // required tags, the next-IFD offset 0 follows it and the file passes.
     TiffFile file = GoodFax("strip");
-    SetEntry(&file.entries, {297, SHORT_T, 2, 0x00010000});
+    SetEntry(&file.entries, {297, TIFF_TYPE_SHORT, 2, 0x00010000});
     EXPECT_EQ(Scan(file.Build()), 1);
 
     // Followed by another entry, the four bytes after it are that entry's
     // tag and type: refused, unless both are 0.
-    file.entries.push_back({318, RATIONAL_T, 2, 0});
+    file.entries.push_back({318, TIFF_TYPE_RATIONAL, 2, 0});
     EXPECT_EQ(Scan(file.Build()), 0);
     file.entries.back() = {0, 0, 5, 0};
     EXPECT_EQ(Scan(file.Build()), 1);
 
     // A rejected entry before a required one: the mask stays incomplete.
     file = GoodFax("strip");
-    file.entries.insert(file.entries.begin(), {258, SHORT_T, 1, 8});
+    file.entries.insert(file.entries.begin(), {258, TIFF_TYPE_SHORT, 1, 8});
     EXPECT_EQ(Scan(file.Build()), 0);
 }
 
@@ -223,7 +254,7 @@ TEST_F(TiffScanTest, LastOfRepeatedTagsWins)
     // A second StripOffsets right after the first.
     for (size_t i = 0; i < entries.size(); i++) {
         if (entries[i].wTag == 273) {
-            entries.insert(entries.begin() + static_cast<long>(i) + 1, TIFF_ENTRY{273, LONG_T, 1, 13});
+            entries.insert(entries.begin() + static_cast<long>(i) + 1, TIFF_ENTRY{273, TIFF_TYPE_LONG, 1, 13});
             break;
         }
     }

@@ -16,7 +16,8 @@
 #include <vector>
 
 #include "api/OrvImgPDF.h"
-#include "tests/support/WorkedExample.h"
+#include "tests/support/DocumentCases.h"
+#include "tests/windows/WinFiles.h"
 
 namespace {
 
@@ -110,24 +111,6 @@ long long FileSize(const std::string &path)
     return static_cast<long long>(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
 }
 
-// The file's bytes, read through a handle that shares everything; "<none>"
-// if it cannot be opened.
-std::string ReadBytes(const std::string &path)
-{
-    HANDLE hFile = CreateFileA(path.c_str(), GENERIC_READ,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (hFile == INVALID_HANDLE_VALUE)
-        return "<none>";
-    std::string bytes;
-    char buffer[4096];
-    DWORD cbRead = 0;
-    while (ReadFile(hFile, buffer, sizeof(buffer), &cbRead, nullptr) && cbRead > 0)
-        bytes.append(buffer, cbRead);
-    CloseHandle(hFile);
-    return bytes;
-}
-
 void WriteBytes(const std::string &path, const std::string &bytes)
 {
     HANDLE hFile = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
@@ -159,8 +142,6 @@ const DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 // --- documents ------------------------------------------------------------
 
-const IMGFILE_INFO LETTER_JPEG = {IMGFILE_TYPE_JPEG, 1728, 2200, 200, 200};
-
 // Makes pdf from nPages copies of jpeg; true if every call returned 1.
 bool MakeDocument(const std::string &pdf, const std::string &jpeg, int nPages)
 {
@@ -172,72 +153,32 @@ bool MakeDocument(const std::string &pdf, const std::string &jpeg, int nPages)
 
 // --- tests ----------------------------------------------------------------
 
-void TestOneAndTwoPageDocuments()
+// The call sequences of the Linux document tests, from the same table.
+void TestDocumentCases()
 {
-    std::string jpeg = Path("page.jpg");
-    WriteBytes(jpeg, HundredBytes());
-
-    CHECK(MakeDocument(Path("one.pdf"), jpeg, 1));
-    std::string one = ReadBytes(Path("one.pdf"));
-    CHECK(one.size() == 941);
-    CHECK(one == OnePageDocument());
-
-    // The second page's objects begin at 598, 898 and 998, the close at
-    // 1,186.
-    CHECK(MakeDocument(Path("two.pdf"), jpeg, 2));
-    std::string two = ReadBytes(Path("two.pdf"));
-    CHECK(two.size() == 1599);
-    CHECK(two.compare(598, 9, "6 0 obj\r\n") == 0);
-    CHECK(two.compare(898, 9, "7 0 obj\r\n") == 0);
-    CHECK(two.compare(998, 9, "8 0 obj\r\n") == 0);
-    CHECK(two.substr(1186) == TwoPageFrame());
-}
-
-void TestCallSequence()
-{
-    std::string jpeg = Path("page.jpg");
-    WriteBytes(jpeg, HundredBytes());
-
-    // Right after loading no document is open; the image is never opened,
-    // so a missing one makes no difference.
-    CHECK(FileWrite(Path("missing.jpg"), LETTER_JPEG) == 0);
-    CHECK(Close() == 0);
-
-    // A second open fails whatever its path, and the first document goes
-    // on as if it had not been tried.
-    std::string pdf = Path("out.pdf");
-    CHECK(Open(pdf) == 1);
-    CHECK(FileSize(pdf) == 10); // the header line
-    CHECK(Open(Path("other.pdf")) == 0);
-    CHECK(!FileExists(Path("other.pdf")));
-    CHECK(Open(pdf) == 0);
-    CHECK(FileWrite(jpeg, LETTER_JPEG) == 1);
-    CHECK(Close() == 1);
-    CHECK(ReadBytes(pdf) == OnePageDocument());
-
-    // Closed: a second close and a page call fail.
-    CHECK(Close() == 0);
-    CHECK(FileWrite(jpeg, LETTER_JPEG) == 0);
-
-    // A document without pages keeps the header line alone; its close
-    // fails, and the next document can be opened on another path only.
-    std::string empty = Path("empty.pdf");
-    CHECK(Open(empty) == 1);
-    CHECK(Close() == 0);
-    CHECK(ReadBytes(empty) == "%PDF-1.3\r\n");
-    CHECK(Open(empty) == 0);
-    CHECK(MakeDocument(Path("next.pdf"), jpeg, 1));
+    const DOC_HOST host = {
+        [](const std::string &path) { return Open(path); },
+        [](const std::string &path, const IMGFILE_INFO &info) { return FileWrite(path, info); },
+        [] { return Close(); },
+        [](const std::string &path) { return FileExists(path); },
+        [](const std::string &path) { return FileSize(path); },
+        [](const std::string &path) { return ReadBytes(path); },
+        [](const std::string &path, const std::string &bytes) { WriteBytes(path, bytes); },
+    };
+    for (const DOC_CASE &c : DocumentCases()) {
+        ClearWorkDir();
+        for (const std::string &failure : RunDocumentCase(c, host, Path)) {
+            std::printf("  %s: %s\n", c.pszName, failure.c_str());
+            g_bTestFailed = true;
+        }
+        Close();
+    }
 }
 
 void TestCreateNewLeavesFilesAlone()
 {
-    // An existing file is neither opened for writing nor truncated,
-    // a read-only one included.
-    std::string existing = Path("existing.pdf");
-    WriteBytes(existing, "precious bytes");
-    CHECK(Open(existing) == 0);
-    CHECK(ReadBytes(existing) == "precious bytes");
-
+    // A read-only file is neither opened for writing nor changed (an
+    // existing file is a document case).
     std::string readOnly = Path("readonly.pdf");
     WriteBytes(readOnly, "read-only bytes");
     CHECK(SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_READONLY));
@@ -283,6 +224,18 @@ void TestImagesTheLibraryCannotHoldAreRefused()
     CHECK(FileWrite(Path("missing.jpg"), LETTER_JPEG) == 0);
     CHECK(FileWrite(folder, LETTER_JPEG) == 0);
     CHECK(FileWrite(pdf, LETTER_JPEG) == 0); // the open output itself
+
+    // Only disk files: not a device, nor a pipe (whose reads would wait for
+    // its server to write).
+    CHECK(FileWrite("NUL", LETTER_JPEG) == 0);
+    CHECK(FileWrite("COM1", LETTER_JPEG) == 0);
+    const char *pszPipe = "\\\\.\\pipe\\orvimgpdf-test";
+    HANDLE hPipe = CreateNamedPipeA(pszPipe, PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1,
+                                    4096, 4096, 0, nullptr);
+    CHECK(hPipe != INVALID_HANDLE_VALUE);
+    CHECK(FileWrite(pszPipe, LETTER_JPEG) == 0);
+    if (hPipe != INVALID_HANDLE_VALUE)
+        CloseHandle(hPipe);
 
     // The host holds the image: the library's open, which shares nothing,
     // fails whatever the host's handle shares.
@@ -396,8 +349,7 @@ struct Test {
 };
 
 const Test TESTS[] = {
-    {"CallSequence", TestCallSequence},
-    {"OneAndTwoPageDocuments", TestOneAndTwoPageDocuments},
+    {"DocumentCases", TestDocumentCases},
     {"CreateNewLeavesFilesAlone", TestCreateNewLeavesFilesAlone},
     {"OutputIsHeldWithoutSharing", TestOutputIsHeldWithoutSharing},
     {"ImagesTheLibraryCannotHoldAreRefused", TestImagesTheLibraryCannotHoldAreRefused},

@@ -38,7 +38,7 @@ set -- \
     tiff 1728 120 204 98 fax_g3_fill.tif \
     tiff 64 48 72 72 rgb.jpg \
     tiff 1728 120 204 98 fax_g3_fill_lsb.tif \
-    tiff 1728 120 204 98 fax_im.tif \
+    tiff 1728 120 204 98 fax_g3.tif \
     jpeg 64 48 300 200 rgb.jpg
 
 expected="open 1
@@ -51,7 +51,7 @@ page 1 cmyk_adobe.jpg
 page 1 fax_g3_fill.tif
 page 0 rgb.jpg
 page 1 fax_g3_fill_lsb.tif
-page 1 fax_im.tif
+page 1 fax_g3.tif
 page 1 rgb.jpg
 close 1"
 
