@@ -30,6 +30,9 @@ struct PDF_OUTPUT {
 
 PDF_OUTPUT s_Output = {INVALID_HANDLE_VALUE, 0, false, 0, {}};
 
+// A HANDLE is the system's opaque handle type, compared here and never
+// dereferenced: no const pointer is meant.
+// cppcheck-suppress constParameter
 bool IsOutput(HANDLE hPdfFile)
 {
     return hPdfFile == s_Output.hFile && hPdfFile != INVALID_HANDLE_VALUE;

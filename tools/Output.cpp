@@ -266,6 +266,11 @@ int PublishOutput(const OUTPUT &output, std::string *pProblem)
         return bCopied;
     }
 
+    // An interrupt that comes from here on is held.  Once the PDF is in
+    // place it is never acted on: the run has made what it was asked to,
+    // and ends as a run that did (the signal is dropped when the process
+    // exits), so that no interrupted run leaves a published PDF behind.
+    HostHoldInterrupts();
     int nError = 0;
     if (HostRenameNoReplace(output.tempPath.c_str(), output.path.c_str(), &nError)) {
         // After a move by link whose second name could not be removed, the
@@ -276,6 +281,7 @@ int PublishOutput(const OUTPUT &output, std::string *pProblem)
     }
     // The document is whole: it stays, under the temporary name.
     DropCleanupPath(output.tempPath);
+    HostReleaseInterrupts();
     if (ClassifyHostError(nError) == HOST_ERROR_EXISTS)
         *pProblem = output.path + ": another file took this name during the run and is left as it is; "
                                   "the new PDF is kept as " + output.tempPath;

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "api/OrvImgPDF.h"
-#include "tests/support/WorkedExample.h"
+#include "OrvImgPDF.h"
+#include "WorkedExample.h"
 
 enum DOC_CALL {
     DOC_OPEN,   // OrvImgPdfOpen(name)

@@ -179,13 +179,13 @@ TEST(HeaderReaderTest, JpegKindAndOrientation)
         {"12-bit extended", Jpeg(Frame(0xC1, 8, 8, 12) + scan), 0xC1, 12, 0},
         {"arithmetic", Jpeg(Frame(0xC9, 8, 8) + scan), 0xC9, 8, 0},
         {"the first frame counts", Jpeg(Frame(0xC3, 8, 8, 16) + Frame(0xC0, 9, 9) + scan), 0xC3, 16, 0},
-        {"Orientation 6, little-endian", Jpeg(Exif(false, {{274, SHORT, {6}}}) + Frame(0xC0, 8, 8) + scan), 0xC0, 8,
+        {"Orientation 6, little-endian", Jpeg(Exif(false, {{274, TIFF_TYPE_SHORT, {6}}}) + Frame(0xC0, 8, 8) + scan), 0xC0, 8,
          6},
         {"Orientation 8, big-endian, with a density",
-         Jpeg(Exif(true, {{274, SHORT, {8}}, XRes(300, 1), YRes(300, 1)}) + Frame(0xC2, 8, 8) + scan), 0xC2, 8, 8},
-        {"Orientation as LONG: not read", Jpeg(Exif(false, {{274, LONG, {6}}}) + Frame(0xC0, 8, 8) + scan), 0xC0, 8,
+         Jpeg(Exif(true, {{274, TIFF_TYPE_SHORT, {8}}, XRes(300, 1), YRes(300, 1)}) + Frame(0xC2, 8, 8) + scan), 0xC2, 8, 8},
+        {"Orientation as LONG: not read", Jpeg(Exif(false, {{274, TIFF_TYPE_LONG, {6}}}) + Frame(0xC0, 8, 8) + scan), 0xC0, 8,
          0},
-        {"two Orientation values: not read", Jpeg(Exif(false, {{274, SHORT, {6, 6}}}) + Frame(0xC0, 8, 8) + scan),
+        {"two Orientation values: not read", Jpeg(Exif(false, {{274, TIFF_TYPE_SHORT, {6, 6}}}) + Frame(0xC0, 8, 8) + scan),
          0xC0, 8, 0},
     };
     for (const Case &c : cases) {
