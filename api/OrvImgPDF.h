@@ -13,9 +13,12 @@
  *     OrvImgPdfClose();                         once
  *
  * At most one document is open in a process at a time; after a close the
- * next one may be opened.  The calls are not thread-safe: call them from one
- * thread at a time.  Every call returns 1 on success and 0 on failure, never
- * another value, and shows, logs or reads nothing else.
+ * next one may be opened.  The calls may come from any thread: each holds
+ * one process-wide lock while it runs, so calls that overlap run one after
+ * the other.  A second open while a document is open returns 0, and pages
+ * added from several threads go into the one open document in the order
+ * their calls took the lock.  Every call returns 1 on success and 0 on
+ * failure, never another value, and shows, logs or reads nothing else.
  *
  * The library never overwrites, truncates or deletes a file.  A failed call
  * leaves whatever bytes were already appended to the output, but a closed
