@@ -214,6 +214,7 @@ int ReencodeRows(TIFF_FILE *pFile, const TIFF_PAGE &page, OUTPUT *pOut, uint64_t
         }
         dwRow += strip.cRows;
     }
+    EndFaxRows(&encoder);
     FinishFaxEncoder(&encoder);
     return WriteBytes(pOut, encoder.abOut.data(), encoder.abOut.size(), cbHead);
 }

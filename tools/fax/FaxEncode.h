@@ -3,7 +3,8 @@
 //
 // With bFillBits, fill bits (0 bits) go before each EOL so that it ends on a
 // byte boundary and every row starts on one, which is what T4Options 4
-// declares.  The encoder adds no RTC: a TIFF strip ends with its last row.
+// declares.  The encoder adds no RTC: a TIFF strip ends with its last row
+// (and, with EndFaxRows, the EOL after it).
 //
 // The coded bytes collect in abOut; the caller takes them from there as it
 // likes (and clears it), so memory stays bounded by what it leaves there.
@@ -26,6 +27,11 @@ void StartFaxEncoder(FAX_ENCODER *pEncoder, bool bFillBits);
 // Appends the row's EOL and codes.  The row must be as FaxRow.h describes it
 // (a first run of 0 is coded as a white run of 0).
 void EncodeFaxRow(FAX_ENCODER *pEncoder, const FAX_ROW &row);
+
+// Appends an EOL after the last row, as T.4 ends every row with one: a
+// decoder that looks for the end of a row past it (pdf.js's) then takes
+// the last row too.
+void EndFaxRows(FAX_ENCODER *pEncoder);
 
 // Pads the last byte with 0 bits and moves it to abOut.
 void FinishFaxEncoder(FAX_ENCODER *pEncoder);
