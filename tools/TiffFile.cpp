@@ -191,10 +191,13 @@ VALUE_STATUS ReadNumber(TIFF_FILE *pFile, const TIFF_ENTRY &entry, uint32_t *pdw
         return VALUE_MISSING;
     if ((entry.wType != TYPE_SHORT && entry.wType != TYPE_LONG) || entry.dwCount == 0)
         return VALUE_BAD;
+    // Values that fit in the entry are in it already: most of a page's
+    // numbers cost no read.
     uint64_t ibValues = 0;
-    std::array<uint8_t, 4> abValue{};
+    std::array<uint8_t, 4> abValue = entry.abValue;
     if (LocateValues(pFile, entry, &ibValues) != VALUE_OK ||
-        !ReadSourceAt(pFile->pSource, ibValues, abValue.data(), GetTypeSize(entry.wType)))
+        (ibValues != entry.ibValue &&
+         !ReadSourceAt(pFile->pSource, ibValues, abValue.data(), GetTypeSize(entry.wType))))
         return VALUE_BAD;
     *pdwValue = entry.wType == TYPE_SHORT ? Get16(abValue.data(), pFile->bBigEndian)
                                           : Get32(abValue.data(), pFile->bBigEndian);
