@@ -5,7 +5,7 @@
 // 2 GiB even where the C library's own seek takes a 32-bit long, and a name
 // reaches the system as the library's open takes it.
 //
-// Local functions: DescribeUnopenable, SetSource.
+// Local functions: DescribeUnopenable, SetSource, ReadFileAt.
 #include "tools/ByteSource.h"
 
 #include <algorithm>
@@ -43,6 +43,20 @@ void SetSource(BYTE_SOURCE *pSource, HOSTFILE hFile, const uint8_t *pbData, uint
     pSource->pbData = pbData;
     pSource->cbSize = cbSize;
     pSource->bFailed = false;
+    pSource->abWindow.clear();
+    pSource->ibWindow = 0;
+}
+
+// The size was taken at the open: a file that has since shrunk reads short,
+// which the callers see as its end.
+int ReadFileAt(BYTE_SOURCE *pSource, uint64_t ibAt, void *pv, size_t cb, size_t *pcbRead)
+{
+    int nError = 0;
+    if (!HostReadFileAt(pSource->hFile, ibAt, pv, cb, pcbRead, &nError)) {
+        pSource->bFailed = true;
+        return 0;
+    }
+    return 1;
 }
 
 } // namespace
@@ -95,14 +109,30 @@ int ReadSourceSome(BYTE_SOURCE *pSource, uint64_t ibAt, void *pv, size_t cb, siz
         *pcbRead = cbWant;
         return 1;
     }
-    // The size was taken at the open: a file that has since shrunk reads
-    // short, which the callers see as its end.
-    int nError = 0;
-    if (!HostReadFileAt(pSource->hFile, ibAt, pv, cbWant, pcbRead, &nError)) {
-        pSource->bFailed = true;
-        return 0;
+    // A small read outside the window moves the window there; a large one
+    // goes straight to the file.
+    std::vector<uint8_t> &window = pSource->abWindow;
+    bool bInWindow = ibAt >= pSource->ibWindow && ibAt - pSource->ibWindow < window.size();
+    if (!bInWindow && cbWant <= SOURCE_WINDOW / 4) {
+        window.resize(static_cast<size_t>(std::min<uint64_t>(SOURCE_WINDOW, pSource->cbSize - ibAt)));
+        size_t cbGot = 0;
+        if (!ReadFileAt(pSource, ibAt, window.data(), window.size(), &cbGot))
+            return 0;
+        window.resize(cbGot);
+        pSource->ibWindow = ibAt;
+        bInWindow = cbGot > 0;
     }
-    return 1;
+    if (bInWindow) {
+        size_t ibFrom = static_cast<size_t>(ibAt - pSource->ibWindow);
+        size_t cbHeld = window.size() - ibFrom;
+        if (cbWant <= cbHeld || window.size() < SOURCE_WINDOW) {
+            // A window shorter than asked ends where the file ended.
+            *pcbRead = std::min(cbWant, cbHeld);
+            std::memcpy(pv, window.data() + ibFrom, *pcbRead);
+            return 1;
+        }
+    }
+    return ReadFileAt(pSource, ibAt, pv, cbWant, pcbRead);
 }
 
 int ReadSourceAt(BYTE_SOURCE *pSource, uint64_t ibAt, void *pv, size_t cb)

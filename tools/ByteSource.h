@@ -6,16 +6,24 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "tools/platform/HostFile.h"
+
+// Small reads of a file are served from a window of SOURCE_WINDOW bytes
+// read at once: a fax file's header, directory and values usually come
+// from one read.
+constexpr size_t SOURCE_WINDOW = size_t{16} * 1024;
 
 struct BYTE_SOURCE {
     HOSTFILE hFile;        // the open file, or HOSTFILE_NONE for bytes in memory
     const uint8_t *pbData; // the bytes in memory (not owned)
     uint64_t cbSize;       // the file's size, or the number of bytes in memory
     bool bFailed;          // a read of the file failed
+    std::vector<uint8_t> abWindow; // the file's bytes from ibWindow on
+    uint64_t ibWindow;
 
-    BYTE_SOURCE() : hFile(HOSTFILE_NONE), pbData(nullptr), cbSize(0), bFailed(false) {}
+    BYTE_SOURCE() : hFile(HOSTFILE_NONE), pbData(nullptr), cbSize(0), bFailed(false), ibWindow(0) {}
     BYTE_SOURCE(const BYTE_SOURCE &) = delete;
     BYTE_SOURCE &operator=(const BYTE_SOURCE &) = delete;
     ~BYTE_SOURCE();
