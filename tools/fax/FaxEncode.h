@@ -11,15 +11,43 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "tools/fax/FaxRow.h"
+
+// An allocator whose new elements are left uninitialised: before each row
+// the encoder grows abOut by the most the row can take and cuts it back to
+// what it wrote, and zeroing that room every row cost a tenth of the
+// coding.
+template <typename T>
+struct UNINITIALISED_ALLOCATOR : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = UNINITIALISED_ALLOCATOR<U>;
+    };
+    UNINITIALISED_ALLOCATOR() = default;
+    template <typename U>
+    explicit UNINITIALISED_ALLOCATOR(const UNINITIALISED_ALLOCATOR<U> &/*other*/) noexcept
+    {
+    }
+    template <typename U, typename... ARGS>
+    void construct(U *p, ARGS &&...args)
+    {
+        if constexpr (sizeof...(ARGS) == 0)
+            ::new (static_cast<void *>(p)) U;
+        else
+            ::new (static_cast<void *>(p)) U(std::forward<ARGS>(args)...);
+    }
+};
 
 struct FAX_ENCODER {
     bool bFillBits;
     uint64_t qwBits; // bits not yet in abOut, the first at bit 63
     uint32_t cBits;
-    std::vector<uint8_t> abOut;
+    std::vector<uint8_t, UNINITIALISED_ALLOCATOR<uint8_t>> abOut;
 };
 
 void StartFaxEncoder(FAX_ENCODER *pEncoder, bool bFillBits);
