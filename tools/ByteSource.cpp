@@ -1,71 +1,95 @@
 // ByteSource.cpp - reading a file or a buffer by position.
 //
-// Positions are 64-bit: a file may be larger than 2 GiB even where the C
-// library's own seek takes a 32-bit long, as it does on Windows.
+// A file is read by positioned reads of the host's own handle (pread, or
+// ReadFile at an offset), 64-bit throughout: a file may be larger than
+// 2 GiB even where the C library's own seek takes a 32-bit long, and a name
+// reaches the system as the library's open takes it.
 //
-// Local functions: SeekFile, SetSource.
+// Local functions: DescribeUnopenable, SetSource, ReadFileAt.
 #include "tools/ByteSource.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <filesystem>
 
 namespace {
 
-int SeekFile(std::FILE *pFile, uint64_t ibAt)
+// Why a file could not be opened as an image, from what the path names.
+std::string DescribeUnopenable(HOST_FILE_KIND kind, int nError)
 {
-    if (ibAt > static_cast<uint64_t>(INT64_MAX))
-        return 0;
-#if defined(_WIN32)
-    return _fseeki64(pFile, static_cast<long long>(ibAt), SEEK_SET) == 0 ? 1 : 0;
-#else
-    return fseeko(pFile, static_cast<off_t>(ibAt), SEEK_SET) == 0 ? 1 : 0;
-#endif
+    switch (kind) {
+    case HOST_KIND_MISSING:
+        return "not found";
+    case HOST_KIND_FOLDER:
+        return "is a folder, not an image file";
+    case HOST_KIND_FIFO:
+        return "is a FIFO (named pipe), not a regular file";
+    case HOST_KIND_CHAR_DEVICE:
+        return "is a character device, not a regular file";
+    case HOST_KIND_BLOCK_DEVICE:
+        return "is a block device, not a regular file";
+    case HOST_KIND_SOCKET:
+        return "is a socket, not a regular file";
+    case HOST_KIND_REGULAR:
+    case HOST_KIND_OTHER:
+        break;
+    }
+    return nError != 0 ? "cannot be opened: " + DescribeHostError(nError) : "is not a regular file";
 }
 
-void SetSource(BYTE_SOURCE *pSource, std::FILE *pFile, const uint8_t *pbData, uint64_t cbSize)
+void SetSource(BYTE_SOURCE *pSource, HOSTFILE hFile, const uint8_t *pbData, uint64_t cbSize)
 {
-    // A read handle: nothing is lost if its close fails.
-    if (pSource->pFile != nullptr)
-        (void)std::fclose(pSource->pFile);
-    pSource->pFile = pFile;
+    CloseSource(pSource);
+    pSource->hFile = hFile;
     pSource->pbData = pbData;
     pSource->cbSize = cbSize;
-    pSource->ibFilePos = 0;
     pSource->bFailed = false;
+    pSource->abWindow.clear();
+    pSource->ibWindow = 0;
+}
+
+// The size was taken at the open: a file that has since shrunk reads short,
+// which the callers see as its end.
+int ReadFileAt(BYTE_SOURCE *pSource, uint64_t ibAt, void *pv, size_t cb, size_t *pcbRead)
+{
+    int nError = 0;
+    if (!HostReadFileAt(pSource->hFile, ibAt, pv, cb, pcbRead, &nError)) {
+        pSource->bFailed = true;
+        return 0;
+    }
+    return 1;
 }
 
 } // namespace
 
 BYTE_SOURCE::~BYTE_SOURCE()
 {
-    if (pFile != nullptr)
-        (void)std::fclose(pFile);
+    CloseSource(this);
+}
+
+void CloseSource(BYTE_SOURCE *pSource)
+{
+    // A read handle: nothing is lost if its close fails.
+    HostCloseFile(pSource->hFile);
+    pSource->hFile = HOSTFILE_NONE;
 }
 
 int OpenFileSource(const char *pszPath, BYTE_SOURCE *pSource, std::string *pProblem)
 {
-    errno = 0;
-    std::FILE *pFile = std::fopen(pszPath, "rb");
-    if (pFile == nullptr) {
-        *pProblem = std::string("cannot be opened: ") + std::strerror(errno != 0 ? errno : EIO);
+    HOSTFILE hFile = HOSTFILE_NONE;
+    uint64_t cbFile = 0;
+    HOST_FILE_KIND kind = HOST_KIND_OTHER;
+    int nError = 0;
+    if (!HostOpenRegularFile(pszPath, &hFile, &cbFile, &kind, &nError)) {
+        *pProblem = DescribeUnopenable(kind, nError);
         return 0;
     }
-    std::error_code error;
-    uint64_t cbSize = std::filesystem::file_size(pszPath, error);
-    if (error) {
-        (void)std::fclose(pFile);
-        *pProblem = "cannot be read: its size is unknown";
-        return 0;
-    }
-    SetSource(pSource, pFile, nullptr, cbSize);
+    SetSource(pSource, hFile, nullptr, cbFile);
     return 1;
 }
 
 void OpenMemorySource(const uint8_t *pbData, size_t cbData, BYTE_SOURCE *pSource)
 {
-    SetSource(pSource, nullptr, pbData, cbData);
+    SetSource(pSource, HOSTFILE_NONE, pbData, cbData);
 }
 
 int ReadSourceSome(BYTE_SOURCE *pSource, uint64_t ibAt, void *pv, size_t cb, size_t *pcbRead)
@@ -76,25 +100,39 @@ int ReadSourceSome(BYTE_SOURCE *pSource, uint64_t ibAt, void *pv, size_t cb, siz
     if (ibAt >= pSource->cbSize || cb == 0)
         return 1;
     size_t cbWant = static_cast<size_t>(std::min<uint64_t>(cb, pSource->cbSize - ibAt));
-    if (pSource->pFile == nullptr) {
+    if (pSource->hFile == HOSTFILE_NONE) {
+        if (pSource->pbData == nullptr) {
+            pSource->bFailed = true; // closed
+            return 0;
+        }
         std::memcpy(pv, pSource->pbData + ibAt, cbWant);
         *pcbRead = cbWant;
         return 1;
     }
-    if (pSource->ibFilePos != ibAt && !SeekFile(pSource->pFile, ibAt)) {
-        pSource->bFailed = true;
-        return 0;
+    // A small read outside the window moves the window there; a large one
+    // goes straight to the file.
+    std::vector<uint8_t> &window = pSource->abWindow;
+    bool bInWindow = ibAt >= pSource->ibWindow && ibAt - pSource->ibWindow < window.size();
+    if (!bInWindow && cbWant <= SOURCE_WINDOW / 4) {
+        window.resize(static_cast<size_t>(std::min<uint64_t>(SOURCE_WINDOW, pSource->cbSize - ibAt)));
+        size_t cbGot = 0;
+        if (!ReadFileAt(pSource, ibAt, window.data(), window.size(), &cbGot))
+            return 0;
+        window.resize(cbGot);
+        pSource->ibWindow = ibAt;
+        bInWindow = cbGot > 0;
     }
-    size_t cbGot = std::fread(pv, 1, cbWant, pSource->pFile);
-    pSource->ibFilePos = ibAt + cbGot;
-    *pcbRead = cbGot;
-    // The size was taken at the open: a file that has since shrunk reads
-    // short, which the callers see as its end.
-    if (cbGot < cbWant && std::ferror(pSource->pFile)) {
-        pSource->bFailed = true;
-        return 0;
+    if (bInWindow) {
+        size_t ibFrom = static_cast<size_t>(ibAt - pSource->ibWindow);
+        size_t cbHeld = window.size() - ibFrom;
+        if (cbWant <= cbHeld || window.size() < SOURCE_WINDOW) {
+            // A window shorter than asked ends where the file ended.
+            *pcbRead = std::min(cbWant, cbHeld);
+            std::memcpy(pv, window.data() + ibFrom, *pcbRead);
+            return 1;
+        }
     }
-    return 1;
+    return ReadFileAt(pSource, ibAt, pv, cbWant, pcbRead);
 }
 
 int ReadSourceAt(BYTE_SOURCE *pSource, uint64_t ibAt, void *pv, size_t cb)

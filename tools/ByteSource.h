@@ -5,30 +5,44 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
+#include <vector>
+
+#include "tools/platform/HostFile.h"
+
+// Small reads of a file are served from a window of SOURCE_WINDOW bytes
+// read at once: a fax file's header, directory and values usually come
+// from one read.
+constexpr size_t SOURCE_WINDOW = size_t{16} * 1024;
 
 struct BYTE_SOURCE {
-    std::FILE *pFile;      // the open file, or null for bytes in memory
+    HOSTFILE hFile;        // the open file, or HOSTFILE_NONE for bytes in memory
     const uint8_t *pbData; // the bytes in memory (not owned)
     uint64_t cbSize;       // the file's size, or the number of bytes in memory
-    uint64_t ibFilePos;    // where the file stands, so that a read in order needs no seek
-    bool bFailed;          // a read or seek of the file failed
+    bool bFailed;          // a read of the file failed
+    std::vector<uint8_t> abWindow; // the file's bytes from ibWindow on
+    uint64_t ibWindow;
 
-    BYTE_SOURCE() : pFile(nullptr), pbData(nullptr), cbSize(0), ibFilePos(0), bFailed(false) {}
+    BYTE_SOURCE() : hFile(HOSTFILE_NONE), pbData(nullptr), cbSize(0), bFailed(false), ibWindow(0) {}
     BYTE_SOURCE(const BYTE_SOURCE &) = delete;
     BYTE_SOURCE &operator=(const BYTE_SOURCE &) = delete;
     ~BYTE_SOURCE();
 };
 
-// Opens the file at pszPath for reading (std::fopen, binary) and takes its
-// size.  1 on success; 0 with *pProblem saying why ("cannot be opened: ...").
-// The source closes the file when it goes out of scope.  The caller decides
-// beforehand whether the path may be opened at all (a FIFO would block).
+// Opens the file at pszPath for reading, with the host's own open: only a
+// regular file is taken (a FIFO or a device could keep a read waiting for
+// ever, and the library takes regular files only).  1 on success; 0 with
+// *pProblem saying why, as a message about the file ("not found", "is a
+// FIFO (named pipe), not a regular file", "cannot be opened: ...").  The
+// size is the one the open saw.
 int OpenFileSource(const char *pszPath, BYTE_SOURCE *pSource, std::string *pProblem);
 
 // Makes *pSource read cbData bytes at pbData, which must outlive it.
 void OpenMemorySource(const uint8_t *pbData, size_t cbData, BYTE_SOURCE *pSource);
+
+// Closes the file now rather than when the source goes: on Windows the
+// library cannot open a file that the host still holds.
+void CloseSource(BYTE_SOURCE *pSource);
 
 // Reads cb bytes at ibAt into pv.  1 when all of them were read; 0 when they
 // lie (in part) past the end of the source or the file cannot be read, with

@@ -1,106 +1,66 @@
-// ImageFile.cpp - reading an image file from disk for the header readers.
-//
-// Local functions: DescribeUnopenable.
+// ImageFile.cpp - opening an image file and reading a JPEG file's headers.
 #include "tools/ImageFile.h"
 
-#include "tools/platform/HostFile.h"
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "tools/JpegHeader.h"
 
 namespace {
 
 // Most files have their headers inside the first read; a large EXIF block
-// needs the second, a TIFF directory at the end of a large file the last
+// needs the second, headers after many large segments the last
 // (MAX_HEADER_READ).  Reading little first keeps the cost of a page close to
-// the library's own; a small file (a fax page, whose directory usually
-// follows its strip) is then read whole by the first read.
+// the library's own.
 constexpr uint64_t HEADER_READS[] = {uint64_t{16} * 1024, uint64_t{64} * 1024, MAX_HEADER_READ};
-
-// Closes the host's own handle on every way out.
-struct HOSTFILE_GUARD {
-    HOSTFILE hFile = HOSTFILE_NONE;
-    ~HOSTFILE_GUARD() { HostCloseFile(hFile); }
-};
-
-// Why a file could not be opened as an image, from what the path names.
-std::string DescribeUnopenable(HOST_FILE_KIND kind, int nError)
-{
-    switch (kind) {
-    case HOST_KIND_MISSING:
-        return "not found";
-    case HOST_KIND_FOLDER:
-        return "is a folder, not an image file";
-    case HOST_KIND_FIFO:
-        return "is a FIFO (named pipe), not a regular file";
-    case HOST_KIND_CHAR_DEVICE:
-        return "is a character device, not a regular file";
-    case HOST_KIND_BLOCK_DEVICE:
-        return "is a block device, not a regular file";
-    case HOST_KIND_SOCKET:
-        return "is a socket, not a regular file";
-    case HOST_KIND_REGULAR:
-    case HOST_KIND_OTHER:
-        break;
-    }
-    return nError != 0 ? "cannot be opened: " + DescribeHostError(nError) : "is not a regular file";
-}
 
 } // namespace
 
-int ReadFileStart(const std::string &path, uint64_t cbMax, std::vector<uint8_t> *pBytes,
-                  uint64_t *pcbFile, std::string *pProblem)
+int OpenImageFile(const std::string &path, IMAGE_FILE *pImage, std::string *pProblem)
 {
-    // Only a regular file is read: a FIFO or a device could keep the read
-    // waiting for ever, and the library takes regular files only.
-    HOSTFILE_GUARD file;
-    uint64_t cbFile = 0;
-    HOST_FILE_KIND kind = HOST_KIND_OTHER;
-    int nError = 0;
-    if (!HostOpenRegularFile(path.c_str(), &file.hFile, &cbFile, &kind, &nError)) {
-        *pProblem = DescribeUnopenable(kind, nError);
+    pImage->kind = IMAGE_NONE;
+    if (!OpenFileSource(path.c_str(), &pImage->source, pProblem))
+        return 0;
+    std::array<uint8_t, 4> abStart{};
+    size_t cbStart = 0;
+    if (!ReadSourceSome(&pImage->source, 0, abStart.data(), abStart.size(), &cbStart)) {
+        *pProblem = "cannot be read";
         return 0;
     }
-
-    // The size comes with the open; a file that shrank since is read as far
-    // as it goes, and one that grew as far as its size then.
-    uint64_t cbWant = cbFile < cbMax ? cbFile : cbMax;
-    pBytes->assign(static_cast<size_t>(cbWant), 0);
-    size_t cbRead = 0;
-    if (cbWant > 0 && !HostReadFile(file.hFile, pBytes->data(), pBytes->size(), &cbRead, &nError)) {
-        *pProblem = "cannot be read: " + DescribeHostError(nError);
+    pImage->kind = GetImageKind(abStart.data(), cbStart);
+    if (pImage->kind == IMAGE_NONE) {
+        *pProblem = pImage->source.cbSize == 0 ? "is empty; not a JPEG or TIFF file" : "not a JPEG or TIFF file";
         return 0;
     }
-    pBytes->resize(cbRead);
-    *pcbFile = cbFile < cbRead ? cbRead : cbFile;
     return 1;
 }
 
-int ReadImageFileHeader(const std::string &path, IMAGE_HEADER *pHeader, std::string *pProblem)
+int ReadJpegFileHeader(IMAGE_FILE *pImage, IMAGE_HEADER *pHeader, std::string *pProblem)
 {
+    BYTE_SOURCE *pSource = &pImage->source;
     std::vector<uint8_t> bytes;
-    uint64_t cbFile = 0;
     HEADER_STATUS status = HEADER_SHORT;
     for (uint64_t cbRead : HEADER_READS) {
-        if (!ReadFileStart(path, cbRead, &bytes, &cbFile, pProblem))
+        size_t cbWant = static_cast<size_t>(std::min(cbRead, pSource->cbSize));
+        bytes.resize(cbWant);
+        size_t cbGot = 0;
+        if (!ReadSourceSome(pSource, 0, bytes.data(), bytes.size(), &cbGot)) {
+            *pProblem = "cannot be read";
             return 0;
-        status = ReadImageHeader(bytes.data(), bytes.size(), pHeader);
-        if (status != HEADER_SHORT || cbFile <= bytes.size())
+        }
+        bytes.resize(cbGot);
+        *pHeader = IMAGE_HEADER{};
+        status = ReadJpegHeader(bytes.data(), bytes.size(), pHeader);
+        if (status != HEADER_SHORT || cbGot < cbWant || pSource->cbSize <= bytes.size())
             break;
     }
-    if (status == HEADER_SHORT && cbFile > bytes.size()) {
+    if (status == HEADER_SHORT && pSource->cbSize > bytes.size()) {
         *pProblem = "its headers lie beyond the first GiB of the file, which is not read";
         return 0;
     }
-
-    switch (status) {
-    case HEADER_OK:
+    if (status == HEADER_OK)
         return 1;
-    case HEADER_NOT_IMAGE:
-        *pProblem = bytes.empty() ? "is empty; not a JPEG or TIFF file" : "not a JPEG or TIFF file";
-        return 0;
-    case HEADER_SHORT:
-    case HEADER_BAD:
-        *pProblem = std::string(pHeader->kind == IMAGE_JPEG ? "JPEG file: " : "TIFF file: ") +
-                    (pHeader->pszProblem != nullptr ? pHeader->pszProblem : "unreadable headers");
-        return 0;
-    }
+    *pProblem = std::string("JPEG file: ") + (pHeader->pszProblem != nullptr ? pHeader->pszProblem : "unreadable headers");
     return 0;
 }

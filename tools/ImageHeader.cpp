@@ -3,16 +3,15 @@
 #include "tools/ImageHeader.h"
 
 #include "tools/JpegHeader.h"
-#include "tools/TiffHeader.h"
+#include "tools/TiffFile.h"
 
-HEADER_STATUS ReadImageHeader(const uint8_t *pbData, size_t cbData, IMAGE_HEADER *pHeader)
+IMAGE_KIND GetImageKind(const uint8_t *pbData, size_t cbData)
 {
-    *pHeader = IMAGE_HEADER{};
     if (IsJpegStart(pbData, cbData))
-        return ReadJpegHeader(pbData, cbData, pHeader);
+        return IMAGE_JPEG;
     if (IsTiffStart(pbData, cbData))
-        return ReadTiffHeader(pbData, cbData, pHeader);
-    return HEADER_NOT_IMAGE;
+        return IMAGE_TIFF;
+    return IMAGE_NONE;
 }
 
 uint32_t GetDensityPerInch(uint64_t qwNumerator, uint64_t qwDenominator, DENSITY_UNIT unit)

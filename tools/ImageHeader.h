@@ -1,12 +1,14 @@
 // ImageHeader.h - what the command-line host reads from an image file to
 // describe it to the library: the kind of file, its size in pixels and the
-// density it declares.
+// density it declares, and the density arithmetic the JPEG and TIFF readers
+// share.
 //
 // The library takes an image's size and resolution from its host and never
-// reads them from the file, so the host reads them here, with code of its
-// own.  The readers work on a buffer that holds the file or its beginning.
-// They never read outside it, and any content ends in one of the statuses
-// below, which makes ReadImageHeader the entry point for fuzzing.
+// reads them from the file, so the host reads them, with code of its own:
+// JPEG headers from a buffer that holds the file's beginning (JpegHeader.h),
+// TIFF directories page by page by seeking (TiffFile.h).  The JPEG reader
+// never reads outside its buffer, and any content ends in one of the
+// statuses below, which makes it an entry point for fuzzing.
 #pragma once
 
 #include <cstddef>
@@ -25,6 +27,7 @@ enum HEADER_STATUS : uint32_t {
     HEADER_BAD,       // a JPEG or TIFF whose size cannot be taken
 };
 
+// A JPEG file's headers (a TIFF page's are a TIFF_PAGE).
 struct IMAGE_HEADER {
     IMAGE_KIND kind;
     uint32_t dwWidth;           // pixels, at least 1 when the status is HEADER_OK
@@ -39,9 +42,9 @@ struct IMAGE_HEADER {
     uint16_t wOrientation;
 };
 
-// Reads the headers at the start of pbData[0, cbData).  *pHeader is filled in
-// as far as the headers go, whatever the status.
-HEADER_STATUS ReadImageHeader(const uint8_t *pbData, size_t cbData, IMAGE_HEADER *pHeader);
+// The kind of file whose first bytes are pbData[0, cbData): a JPEG by its
+// SOI marker, a TIFF by its header; IMAGE_NONE for anything else.
+IMAGE_KIND GetImageKind(const uint8_t *pbData, size_t cbData);
 
 // Units a density can be declared in.
 enum DENSITY_UNIT : uint32_t {

@@ -12,7 +12,8 @@
 #include <cstring>
 
 #include "tools/Bytes.h"
-#include "tools/TiffHeader.h"
+#include "tools/ByteSource.h"
+#include "tools/TiffFile.h"
 
 namespace {
 
@@ -21,8 +22,6 @@ constexpr uint8_t MARKER_EOI = 0xD9;
 constexpr uint8_t MARKER_SOS = 0xDA;
 constexpr uint8_t MARKER_APP0 = 0xE0;
 constexpr uint8_t MARKER_APP1 = 0xE1;
-
-constexpr uint16_t TIFF_TAG_ORIENTATION = 274;
 
 // What the EXIF segment tells; 0 for what it does not.
 struct EXIF_FACTS {
@@ -58,26 +57,21 @@ void ReadJfifDensity(const uint8_t *pbSegment, size_t cbSegment, uint32_t *pdwX,
 
 // EXIF APP1: the identifier and a TIFF structure whose offsets count from
 // its own start; its first directory holds the resolution and the
-// Orientation.  A damaged structure gives neither rather than an error: the
-// size comes from the frame header all the same.
+// Orientation, read by the host's TIFF reader.  A damaged structure gives
+// neither rather than an error: the size comes from the frame header all
+// the same.
 void ReadExif(const uint8_t *pbSegment, size_t cbSegment, EXIF_FACTS *pExif)
 {
     if (cbSegment < 6 || std::memcmp(pbSegment, "Exif\0\0", 6) != 0)
         return;
-    TIFF_VIEW view{};
-    const char *pszProblem = nullptr;
-    if (OpenTiffView(pbSegment + 6, cbSegment - 6, &view, &pszProblem) != HEADER_OK)
+    BYTE_SOURCE source;
+    OpenMemorySource(pbSegment + 6, cbSegment - 6, &source);
+    TIFF_EXIF exif{};
+    if (!ReadTiffExif(&source, &exif))
         return;
-    uint32_t dwX = 0, dwY = 0;
-    if (ReadTiffDensity(&view, &dwX, &dwY) == HEADER_OK) {
-        pExif->dwXDensity = dwX;
-        pExif->dwYDensity = dwY;
-    }
-    // A SHORT, so its value lies in the entry itself.
-    TIFF_FIELD field{};
-    if (FindTiffField(&view, TIFF_TAG_ORIENTATION, &field) && field.wType == TIFF_TYPE_SHORT &&
-        field.dwCount == 1)
-        pExif->wOrientation = Get16(view.pbData + field.ibValue, view.bBigEndian);
+    pExif->dwXDensity = exif.dwXDpi;
+    pExif->dwYDensity = exif.dwYDpi;
+    pExif->wOrientation = exif.wOrientation;
 }
 
 } // namespace

@@ -1,15 +1,18 @@
 // Main.cpp - orvimgpdf, the command-line host of the library: makes a PDF
-// of one page per image file, in the order given.
+// of the pages of the image files, in the order given.
 //
 // It uses the library as any host does, through its three exported calls.
 // Everything the library leaves to its host is done by the host's own
-// modules, in this order for each image: read its headers (ImageWait,
-// ImageFile), decide whether and how it can be a page (PageCheck), add the
-// page (PageAdd); then the document is closed and published (Output).  What
-// the library reports only as 0 comes back from them in words, and is
-// printed here (Messages).
+// modules, in this order for each image: wait for it and open it
+// (ImageWait, ImageFile); for a JPEG, read its headers, decide whether and
+// how it can be a page (PageCheck) and add the page (PageAdd); for a TIFF,
+// the same for each of its pages, prepared as a file the library takes
+// where it cannot take the page as it is (TiffPages).  Then the document is
+// closed and published (Output).  What the library reports only as 0 comes
+// back from them in words, and is printed here (Messages).
 //
-// Local functions: MakePage, FinishOutput, RunHost.
+// Local functions: ReportOutcome, MakeJpegPage, MakeTiffPages, MakeImagePages,
+// FinishOutput, RunHost.
 #include <cstdio>
 #include <string>
 
@@ -22,6 +25,7 @@
 #include "tools/Output.h"
 #include "tools/PageAdd.h"
 #include "tools/PageCheck.h"
+#include "tools/TiffPages.h"
 #include "tools/platform/HostFile.h"
 
 namespace {
@@ -43,41 +47,108 @@ uint64_t GetCloseSize(size_t cPages)
     return 512 + 32 * uint64_t{cPages} + 20 * (3 * uint64_t{cPages} + 3);
 }
 
-// One image made the next page: read → decide → add.  Its messages are
-// printed here, one line each.
-PAGE_OUTCOME MakePage(const std::string &imagePath, const OPTIONS &options, const OUTPUT &output, size_t nPage)
+// The one message line of a page that did not go in.
+void ReportOutcome(PAGE_OUTCOME outcome, const std::string &pageName, const OUTPUT &output,
+                   const std::string &problem)
 {
-    IMAGE_WAIT wait{options.dwWaitSeconds, 0};
+    if (outcome == PAGE_NO_ROOM)
+        ReportError(GetOutputName(output) + ": " + problem);
+    else if (outcome == PAGE_REFUSED)
+        ReportError(pageName + ": " + problem);
+}
+
+// A JPEG file made the next page: read → decide → add.
+PAGE_OUTCOME MakeJpegPage(const std::string &imagePath, IMAGE_FILE *pImage, const OPTIONS &options,
+                          const OUTPUT &output, IMAGE_WAIT *pWait, PAGE_TALLY *pTally)
+{
     IMAGE_HEADER header{};
     PAGE_PLAN plan{};
     std::string problem;
     PAGE_OUTCOME outcome = PAGE_REFUSED;
-    if (WaitForImage(imagePath, &wait, &problem) && ReadImageFileHeader(imagePath, &header, &problem) &&
-        PlanPage(header, options.dwXDpi, options.dwYDpi, &plan, &problem))
-        outcome = AddPage(imagePath, plan.info, output, nPage, &wait, &problem);
-
+    size_t nPage = CountAddedPages(*pTally) + 1;
+    pTally->cTried++;
+    if (ReadJpegFileHeader(pImage, &header, &problem) &&
+        PlanPage(header, options.dwXDpi, options.dwYDpi, &plan, &problem)) {
+        // On Windows the library opens the image for itself alone.
+        CloseSource(&pImage->source);
+        outcome = AddPage(imagePath, imagePath, plan.info, output, nPage, pWait, &problem);
+    }
     if (outcome == PAGE_ADDED) {
+        pTally->acAdded[PAGE_AS_IS]++;
         if (!plan.warning.empty())
             ReportNote(imagePath + ": " + plan.warning);
-        if (wait.msWaited >= MIN_WAIT_TO_NOTE_MS)
-            ReportNote(DescribeWait(imagePath, wait));
-    } else if (outcome == PAGE_NO_ROOM) {
-        ReportError(GetOutputName(output) + ": " + problem);
-    } else {
-        ReportError(imagePath + ": " + problem);
+        ReportPageMethod(imagePath, GetOutputName(output), nPage, PAGE_AS_IS);
     }
+    ReportOutcome(outcome, imagePath, output, problem);
+    return outcome;
+}
+
+// Each page of a TIFF file made the next page; PAGE_NO_ROOM when the output
+// took no more, PAGE_SIGNALLED when an interruption was noted (Windows).
+PAGE_OUTCOME MakeTiffPages(const std::string &imagePath, IMAGE_FILE *pImage, const OPTIONS &options,
+                           const OUTPUT &output, IMAGE_WAIT *pWait, PAGE_TALLY *pTally, int *pnSignal)
+{
+    TIFF_PAGES pages;
+    std::string problem;
+    if (!OpenTiffPages(imagePath, &pImage->source, &pages, &problem)) {
+        pTally->cTried++;
+        ReportError(imagePath + ": " + problem);
+        return PAGE_REFUSED;
+    }
+    TIFF_PAGE_REPORT report;
+    PAGE_OUTCOME last = PAGE_ADDED;
+    for (;;) {
+        size_t nPage = CountAddedPages(*pTally) + 1;
+        if (!AddNextTiffPage(&pages, options.dwXDpi, options.dwYDpi, output, nPage, pWait, &report))
+            break;
+        pTally->cTried++;
+        std::string pageName = NameTiffPage(imagePath, report.nFilePage);
+        if (report.outcome == PAGE_ADDED) {
+            pTally->acAdded[report.method]++;
+            ReportPageMethod(pageName, GetOutputName(output), nPage, report.method);
+        } else {
+            last = PAGE_REFUSED;
+        }
+        ReportOutcome(report.outcome, pageName, output, report.problem);
+        if (report.outcome == PAGE_NO_ROOM)
+            return PAGE_NO_ROOM;
+        if ((*pnSignal = HostTakeInterrupt()) != 0)
+            return PAGE_SIGNALLED;
+    }
+    return last;
+}
+
+// The pages of one image file; the outcome of its last page.
+PAGE_OUTCOME MakeImagePages(const std::string &imagePath, const OPTIONS &options, const OUTPUT &output,
+                            PAGE_TALLY *pTally, int *pnSignal)
+{
+    IMAGE_WAIT wait{options.dwWaitSeconds, 0};
+    IMAGE_FILE image;
+    std::string problem;
+    PAGE_OUTCOME outcome = PAGE_REFUSED;
+    if (!WaitForImage(imagePath, &wait, &problem) || !OpenImageFile(imagePath, &image, &problem)) {
+        pTally->cTried++;
+        ReportError(imagePath + ": " + problem);
+    } else if (image.kind == IMAGE_JPEG) {
+        outcome = MakeJpegPage(imagePath, &image, options, output, &wait, pTally);
+    } else {
+        outcome = MakeTiffPages(imagePath, &image, options, output, &wait, pTally, pnSignal);
+    }
+    if (outcome == PAGE_ADDED && wait.msWaited >= MIN_WAIT_TO_NOTE_MS)
+        ReportNote(DescribeWait(imagePath, wait));
     return outcome;
 }
 
 // The close, and the document published under its name: the exit status.
-int FinishOutput(const OUTPUT &output, size_t cPages, size_t cImages, bool bQuiet)
+int FinishOutput(const OUTPUT &output, const PAGE_TALLY &tally, bool bQuiet)
 {
     std::string name = GetOutputName(output);
+    size_t cPages = CountAddedPages(tally);
     // With no page, the close leaves the header line alone, which is no PDF.
     int bClosed = OrvImgPdfClose();
     if (cPages == 0) {
         DiscardOutput(output);
-        ReportError(name + ": not made: none of the images could be added");
+        ReportError(name + ": not made: none of the pages could be added");
         return EXIT_FAILED;
     }
     if (!bClosed) {
@@ -93,11 +164,11 @@ int FinishOutput(const OUTPUT &output, size_t cPages, size_t cImages, bool bQuie
         return EXIT_FAILED;
     }
 
-    std::string pages = std::to_string(cPages) + (cPages == 1 ? " page" : " pages");
-    if (cPages < cImages) {
-        size_t cFailed = cImages - cPages;
-        ReportError(name + " holds " + pages + "; " + std::to_string(cFailed) + " of " + std::to_string(cImages) +
-                    " images could not be added");
+    std::string pages = DescribePageTally(tally);
+    if (cPages < tally.cTried) {
+        size_t cFailed = tally.cTried - cPages;
+        ReportError(name + " holds " + pages + "; " + std::to_string(cFailed) + " of " + std::to_string(tally.cTried) +
+                    " pages could not be added");
         return EXIT_FAILED;
     }
     if (!bQuiet && !output.bToStdout)
@@ -123,7 +194,7 @@ int RunHost(int argc, char **argv)
     }
 
     size_t cImages = options.imagePaths.size();
-    SetUpMessages(options.bQuiet, cImages);
+    SetUpMessages(options.bQuiet, options.bVerbose, cImages);
     InstallCleanup();
     OUTPUT output{};
     if (!CheckOutput(options.outputPath, options.bToStdout, options.imagePaths, &problem) ||
@@ -132,23 +203,23 @@ int RunHost(int argc, char **argv)
         return EXIT_FAILED;
     }
 
-    size_t cPages = 0;
+    PAGE_TALLY tally{};
     for (size_t i = 0; i < cImages; i++) {
         // Only noted on Windows, where the handler cannot remove a file the
         // library holds open.
-        if (int nSignal = HostTakeInterrupt()) {
+        int nSignal = HostTakeInterrupt();
+        PAGE_OUTCOME outcome =
+            nSignal != 0 ? PAGE_SIGNALLED : MakeImagePages(options.imagePaths[i], options, output, &tally, &nSignal);
+        if (outcome == PAGE_SIGNALLED) {
             OrvImgPdfClose();
             DiscardOutput(output);
             return EXIT_SIGNAL_BASE + nSignal;
         }
-        PAGE_OUTCOME outcome = MakePage(options.imagePaths[i], options, output, cPages + 1);
-        if (outcome == PAGE_ADDED)
-            cPages++;
         ShowProgress(i + 1, cImages);
         if (outcome == PAGE_NO_ROOM)
             break;
     }
-    return FinishOutput(output, cPages, cImages, options.bQuiet);
+    return FinishOutput(output, tally, options.bQuiet);
 }
 
 } // namespace

@@ -16,6 +16,7 @@ struct OPTIONS {
     uint32_t dwYDpi;
     uint32_t dwWaitSeconds; // --wait, DEFAULT_WAIT_SECONDS when not given
     bool bQuiet;
+    bool bVerbose; // a line for each page: how it went in
     bool bHelp;
     bool bVersion;
 };

@@ -4,8 +4,8 @@
 #include "tools/PageRefusal.h"
 #include "tools/platform/HostFile.h"
 
-PAGE_OUTCOME AddPage(const std::string &imagePath, const IMGFILE_INFO &info, const OUTPUT &output, size_t nPage,
-                     IMAGE_WAIT *pWait, std::string *pProblem)
+PAGE_OUTCOME AddPage(const std::string &imagePath, const std::string &pageName, const IMGFILE_INFO &info,
+                     const OUTPUT &output, size_t nPage, IMAGE_WAIT *pWait, std::string *pProblem)
 {
     while (!OrvImgPdfFileWrite(imagePath.c_str(), &info)) {
         // A page call that fails writes nothing the document refers to, so
@@ -21,7 +21,7 @@ PAGE_OUTCOME AddPage(const std::string &imagePath, const IMGFILE_INFO &info, con
                 return PAGE_REFUSED;
             std::string noRoom = ExplainNoRoom(output, cbNeeded);
             if (!noRoom.empty()) {
-                *pProblem = noRoom + ": " + imagePath + " did not fit as page " + std::to_string(nPage) +
+                *pProblem = noRoom + ": " + pageName + " did not fit as page " + std::to_string(nPage) +
                             ", and no further image was tried";
                 return PAGE_NO_ROOM;
             }

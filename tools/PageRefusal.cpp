@@ -1,16 +1,16 @@
 // PageRefusal.cpp - telling the user why the library refused a page.
 //
 // The library's result is 1 or 0 and nothing else.  After a 0 the host
-// goes through what it knows the library checks, in the library's order:
-// the numbers it was given, the fax rules for a TIFF, and the 2 GiB limits
-// of a PDF whose offsets are signed 32-bit numbers.  What is left is a
-// failed read or write, which the caller looks into.
+// goes through what it can tell on its own: the numbers it gave, and the
+// 2 GiB limits of a PDF whose offsets are signed 32-bit numbers.  A TIFF
+// page reaches the library only as a file it takes by construction, or as
+// a try of the file as it is, which the host follows with a prepared file
+// when it fails; so the library's own rules for TIFF files are never what
+// is left to explain.  What is left is a failed read or write, which the
+// caller looks into.
 #include "tools/PageRefusal.h"
 
-#include <vector>
-
-#include "tools/FaxCheck.h"
-#include "tools/ImageFile.h"
+#include "tools/ByteSource.h"
 
 namespace {
 
@@ -46,27 +46,15 @@ std::string ExplainPageRefusal(const std::string &path, const IMGFILE_INFO *pInf
                std::to_string(pInfo->dwHeight) + " pixels at " + std::to_string(pInfo->dwXResolution) +
                " x " + std::to_string(pInfo->dwYResolution) + " dpi (give a higher --dpi)";
 
-    uint64_t cbImage = 0;
+    // The image's bytes go into the PDF whole (a JPEG) or nearly (a fax
+    // file's strip).
+    BYTE_SOURCE source;
     std::string problem;
-    if (pInfo->dwFileType == IMGFILE_TYPE_TIFF) {
-        std::vector<uint8_t> bytes;
-        uint64_t cbFile = 0;
-        if (!ReadFileStart(path, MAX_HEADER_READ, &bytes, &cbFile, &problem))
-            return problem;
-        if (cbFile > bytes.size())
-            return "the library refused this TIFF file (it is too large for the host to check why)";
-        FAX_STRIP strip{};
-        std::string refusal = DescribeFaxRefusal(bytes.data(), bytes.size(), &strip);
-        if (!refusal.empty())
-            return refusal;
-        cbImage = strip.dwByteCount;
-    } else {
-        std::vector<uint8_t> start;
-        if (!ReadFileStart(path, 0, &start, &cbImage, &problem))
-            return problem;
-        if (cbImage > MAX_PDF_OFFSET)
-            return "JPEG files of 2 GiB or more are not accepted";
-    }
+    if (!OpenFileSource(path.c_str(), &source, &problem))
+        return problem;
+    uint64_t cbImage = source.cbSize;
+    if (pInfo->dwFileType == IMGFILE_TYPE_JPEG && cbImage > MAX_PDF_OFFSET)
+        return "JPEG files of 2 GiB or more are not accepted";
 
     if (cbOutput + cbImage + PAGE_OVERHEAD > MAX_PDF_OFFSET)
         return "the PDF would grow past 2 GiB with this page; put the rest in another PDF";

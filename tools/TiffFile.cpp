@@ -6,7 +6,7 @@
 // read where the value field says, each checked to lie inside the file.
 //
 // Local functions: GetTypeSize, ReadDirectory, LocateValues, ReadNumber,
-// ReadResolution, ReadValue, StartsWithEol, EndsWithEol, DescribeCompression,
+// ReadResolution, ReadDensity, ReadValue, StartsWithEol, EndsWithEol, DescribeCompression,
 // DescribeNotBilevel, ReadPageTags, ClassifyStrips, RefuseDamaged.
 #include "tools/TiffFile.h"
 
@@ -35,6 +35,7 @@ enum TAG_SLOT : uint32_t {
     SLOT_PHOTOMETRIC,
     SLOT_FILL_ORDER,
     SLOT_STRIP_OFFSETS,
+    SLOT_ORIENTATION,
     SLOT_SAMPLES_PER_PIXEL,
     SLOT_ROWS_PER_STRIP,
     SLOT_STRIP_BYTE_COUNTS,
@@ -62,6 +63,7 @@ constexpr std::array<TAG_NAME, SLOT_COUNT> TAGS = {{
     {262, "PhotometricInterpretation"},
     {266, "FillOrder"},
     {273, "StripOffsets"},
+    {274, "Orientation"},
     {277, "SamplesPerPixel"},
     {278, "RowsPerStrip"},
     {279, "StripByteCounts"},
@@ -189,10 +191,13 @@ VALUE_STATUS ReadNumber(TIFF_FILE *pFile, const TIFF_ENTRY &entry, uint32_t *pdw
         return VALUE_MISSING;
     if ((entry.wType != TYPE_SHORT && entry.wType != TYPE_LONG) || entry.dwCount == 0)
         return VALUE_BAD;
+    // Values that fit in the entry are in it already: most of a page's
+    // numbers cost no read.
     uint64_t ibValues = 0;
-    std::array<uint8_t, 4> abValue{};
+    std::array<uint8_t, 4> abValue = entry.abValue;
     if (LocateValues(pFile, entry, &ibValues) != VALUE_OK ||
-        !ReadSourceAt(pFile->pSource, ibValues, abValue.data(), GetTypeSize(entry.wType)))
+        (ibValues != entry.ibValue &&
+         !ReadSourceAt(pFile->pSource, ibValues, abValue.data(), GetTypeSize(entry.wType))))
         return VALUE_BAD;
     *pdwValue = entry.wType == TYPE_SHORT ? Get16(abValue.data(), pFile->bBigEndian)
                                           : Get32(abValue.data(), pFile->bBigEndian);
@@ -222,6 +227,26 @@ void ReadResolution(TIFF_FILE *pFile, const TIFF_ENTRY &entry, uint64_t *pqwNume
         *pqwNumerator = dwValue;
         *pqwDenominator = 1;
     }
+}
+
+// The directory's resolutions in pixels per inch (cm converted); one given
+// for one axis only holds for both; 0 for both without any.  No unit (1)
+// gives none; without the tag the unit is the inch.
+void ReadDensity(TIFF_FILE *pFile, const DIRECTORY &directory, uint32_t *pdwX, uint32_t *pdwY)
+{
+    uint32_t dwUnit = 2;
+    if (ReadNumber(pFile, directory.entries[SLOT_RESOLUTION_UNIT], &dwUnit) == VALUE_BAD)
+        dwUnit = 1;
+    DENSITY_UNIT unit = dwUnit == 2 ? DENSITY_INCH : dwUnit == 3 ? DENSITY_CM : DENSITY_NONE;
+    uint64_t qwNumerator = 0, qwDenominator = 0;
+    ReadResolution(pFile, directory.entries[SLOT_X_RESOLUTION], &qwNumerator, &qwDenominator);
+    *pdwX = GetDensityPerInch(qwNumerator, qwDenominator, unit);
+    ReadResolution(pFile, directory.entries[SLOT_Y_RESOLUTION], &qwNumerator, &qwDenominator);
+    *pdwY = GetDensityPerInch(qwNumerator, qwDenominator, unit);
+    if (*pdwX == 0)
+        *pdwX = *pdwY;
+    if (*pdwY == 0)
+        *pdwY = *pdwX;
 }
 
 // Value i of an array, through the array's window.
@@ -362,20 +387,7 @@ int ReadPageTags(TIFF_FILE *pFile, const DIRECTORY &directory, TIFF_PAGE *pPage)
         return 0;
     }
 
-    // Resolution: no unit (1) gives none; without the tag the unit is the inch.
-    uint32_t dwUnit = 2;
-    if (ReadNumber(pFile, directory.entries[SLOT_RESOLUTION_UNIT], &dwUnit) == VALUE_BAD)
-        dwUnit = 1;
-    DENSITY_UNIT unit = dwUnit == 2 ? DENSITY_INCH : dwUnit == 3 ? DENSITY_CM : DENSITY_NONE;
-    uint64_t qwNumerator = 0, qwDenominator = 0;
-    ReadResolution(pFile, directory.entries[SLOT_X_RESOLUTION], &qwNumerator, &qwDenominator);
-    pPage->dwXDpi = GetDensityPerInch(qwNumerator, qwDenominator, unit);
-    ReadResolution(pFile, directory.entries[SLOT_Y_RESOLUTION], &qwNumerator, &qwDenominator);
-    pPage->dwYDpi = GetDensityPerInch(qwNumerator, qwDenominator, unit);
-    if (pPage->dwXDpi == 0)
-        pPage->dwXDpi = pPage->dwYDpi;
-    if (pPage->dwYDpi == 0)
-        pPage->dwYDpi = pPage->dwXDpi;
+    ReadDensity(pFile, directory, &pPage->dwXDpi, &pPage->dwYDpi);
     pPage->bHasResolution = pPage->dwXDpi != 0;
 
     pPage->bTiled = directory.entries[SLOT_TILE_WIDTH].bPresent || directory.entries[SLOT_TILE_OFFSETS].bPresent;
@@ -578,4 +590,32 @@ int ReadTiffStrip(TIFF_FILE *pFile, const TIFF_PAGE &page, uint32_t iStrip, uint
         return 0;
     return ReadValue(pFile, &pFile->offsetWindow, page.stripOffsets, iStrip, pibOffset) &&
            ReadValue(pFile, &pFile->countWindow, page.stripByteCounts, iStrip, pcbStrip);
+}
+
+bool IsTiffStart(const uint8_t *pbData, size_t cbData)
+{
+    if (cbData < 4)
+        return false;
+    bool bLittle = pbData[0] == 'I' && pbData[1] == 'I' && pbData[3] == 0;
+    bool bBig = pbData[0] == 'M' && pbData[1] == 'M' && pbData[2] == 0;
+    uint8_t bVersion = bLittle ? pbData[2] : pbData[3];
+    return (bLittle || bBig) && (bVersion == 42 || bVersion == 43);
+}
+
+int ReadTiffExif(BYTE_SOURCE *pSource, TIFF_EXIF *pExif)
+{
+    *pExif = TIFF_EXIF{};
+    TIFF_FILE file;
+    std::string reason;
+    DIRECTORY directory;
+    if (!OpenTiffFile(pSource, &file, &reason) || !ReadDirectory(&file, file.ibNextDirectory, &directory, &reason))
+        return 0;
+    ReadDensity(&file, directory, &pExif->dwXDpi, &pExif->dwYDpi);
+    // One SHORT, as the tag is defined; anything else says nothing.
+    const TIFF_ENTRY &orientation = directory.entries[SLOT_ORIENTATION];
+    uint32_t dwOrientation = 0;
+    if (orientation.bPresent && orientation.wType == TYPE_SHORT && orientation.dwCount == 1 &&
+        ReadNumber(&file, orientation, &dwOrientation) == VALUE_OK)
+        pExif->wOrientation = static_cast<uint16_t>(dwOrientation);
+    return 1;
 }

@@ -38,6 +38,7 @@
 //         ... page.method, page.reason; PrepareTiffPage(&file, page, ...)
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <unordered_set>
@@ -130,6 +131,21 @@ int ReadTiffPage(TIFF_FILE *pFile, TIFF_PAGE *pPage);
 // The number of pages ReadTiffPage hands out for the file, by a walk of the
 // chain alone.
 uint32_t CountTiffPages(BYTE_SOURCE *pSource);
+
+// The buffer starts with a TIFF header: "II" or "MM" and the version 42, or
+// the version 43 of BigTIFF (which OpenTiffFile refuses with its reason).
+bool IsTiffStart(const uint8_t *pbData, size_t cbData);
+
+// What the first directory of a TIFF structure inside another file tells of
+// the picture (the EXIF block of a JPEG file): its resolutions as pixels
+// per inch, completed as a page's are (0 without), and its Orientation (0
+// without).  1 when the directory could be read.
+struct TIFF_EXIF {
+    uint32_t dwXDpi;
+    uint32_t dwYDpi;
+    uint16_t wOrientation;
+};
+int ReadTiffExif(BYTE_SOURCE *pSource, TIFF_EXIF *pExif);
 
 // Where strip iStrip (below page.cStrips) of the page lies.  1 on success;
 // 0 when the file cannot be read there.  ReadTiffPage has checked that

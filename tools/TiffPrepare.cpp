@@ -1,9 +1,12 @@
 // TiffPrepare.cpp - the prepared file: its directory, then its strip joined
 // or re-encoded.
 //
-// The directory comes first, at byte 8, with the strip's byte count left 0;
-// the count is written into its entry once the strip is complete, so the
-// strip streams out without being held.
+// The directory comes first, at byte 8.  Joined strips are as long as the
+// page's strips together, known before they are copied; a re-encoded
+// strip's byte count is left 0 and written into its entry once the strip is
+// complete, so the strip streams out without being held.  The file goes out
+// through a buffer as large as the copy's: a page of a received fax is
+// written with one or two writes.
 //
 // Local functions: PutLe16, PutLe32, BuildHead, WriteBytes, JoinStrips,
 // GetCoding, ReencodeRows.
@@ -50,7 +53,8 @@ struct HEAD {
 };
 
 // The header and directory of a file whose strip follows them.
-HEAD BuildHead(const TIFF_PAGE &page, bool bMsbFirst, uint32_t dwT4Options, uint32_t dwXDpi, uint32_t dwYDpi)
+HEAD BuildHead(const TIFF_PAGE &page, bool bMsbFirst, uint32_t dwT4Options, uint32_t dwXDpi, uint32_t dwYDpi,
+               uint32_t cbStrip)
 {
     constexpr uint16_t SHORT = 3, LONG = 4, RATIONAL = 5;
     struct ENTRY {
@@ -74,7 +78,7 @@ HEAD BuildHead(const TIFF_PAGE &page, bool bMsbFirst, uint32_t dwT4Options, uint
                                       {273, LONG, ibStrip},
                                       {277, SHORT, 1},
                                       {278, LONG, page.dwLength},
-                                      {279, LONG, 0},
+                                      {279, LONG, cbStrip},
                                       {282, RATIONAL, ibXResolution},
                                       {283, RATIONAL, ibXResolution + 8},
                                       {292, LONG, dwT4Options},
@@ -214,6 +218,7 @@ int ReencodeRows(TIFF_FILE *pFile, const TIFF_PAGE &page, OUTPUT *pOut, uint64_t
         }
         dwRow += strip.cRows;
     }
+    EndFaxRows(&encoder);
     FinishFaxEncoder(&encoder);
     return WriteBytes(pOut, encoder.abOut.data(), encoder.abOut.size(), cbHead);
 }
@@ -236,15 +241,21 @@ int PrepareTiffPage(TIFF_FILE *pFile, const TIFF_PAGE &page, uint32_t dwXDpi, ui
     }
 
     bool bJoin = page.method == TIFF_PAGE_JOIN;
-    HEAD head = bJoin ? BuildHead(page, page.dwFillOrder != 2, page.dwT4Options & TIFF_T4_FILL_BITS, dwXDpi, dwYDpi)
-                      : BuildHead(page, true, TIFF_T4_FILL_BITS, dwXDpi, dwYDpi);
+    // Joined strips larger than a file the library takes fail in the copy.
+    uint32_t cbJoined = static_cast<uint32_t>(std::min<uint64_t>(page.cbStripData, MAX_FILE));
+    HEAD head = bJoin ? BuildHead(page, page.dwFillOrder != 2, page.dwT4Options & TIFF_T4_FILL_BITS, dwXDpi, dwYDpi,
+                                  cbJoined)
+                      : BuildHead(page, true, TIFF_T4_FILL_BITS, dwXDpi, dwYDpi, 0);
 
+    // Declared before the file, which uses it until it is closed.
+    std::vector<char> abFileBuffer(COPY_BUFFER);
     errno = 0;
     std::unique_ptr<std::FILE, FILE_CLOSER> file(std::fopen(pszPath, "wb"));
     if (!file) {
         pResult->reason = std::string("the prepared page cannot be written: ") + std::strerror(errno != 0 ? errno : EIO);
         return 0;
     }
+    (void)std::setvbuf(file.get(), abFileBuffer.data(), _IOFBF, abFileBuffer.size());
     OUTPUT out = {file.get(), 0, &pResult->reason};
     int nResult = std::fwrite(head.abBytes.data(), 1, head.abBytes.size(), file.get()) == head.abBytes.size()
                       ? 1
@@ -253,8 +264,8 @@ int PrepareTiffPage(TIFF_FILE *pFile, const TIFF_PAGE &page, uint32_t dwXDpi, ui
         nResult = bJoin ? JoinStrips(pFile, page, &out, head.abBytes.size())
                         : ReencodeRows(pFile, page, &out, head.abBytes.size());
 
-    // The strip's length into its entry.
-    if (nResult) {
+    // A re-encoded strip's length into its entry.
+    if (nResult && !bJoin) {
         std::vector<uint8_t> abCount;
         PutLe32(&abCount, static_cast<uint32_t>(out.cbStrip));
         errno = 0;

@@ -13,7 +13,7 @@
 //    decoding, keeping the page's FillOrder (the library reverses the bits)
 //    and its fill-bit option;
 //  - TIFF_PAGE_REENCODE: the page decoded row by row and each row coded
-//    anew, an EOL before it, FillOrder 1; inverted for
+//    anew, an EOL before it and one after the last, FillOrder 1; inverted for
 //    PhotometricInterpretation 1, so that black stays black.  The EOLs are
 //    written byte-aligned (fill bits, T4Options 4): every row then starts on
 //    a byte boundary, so that a reader that loses its place finds the next

@@ -24,12 +24,21 @@ namespace {
 //    they change nothing.  The image streams end "\r\nendstream" and draw
 //    no warning; a wrong image /Length shows as a second warning and in
 //    the pixels.
+//  - poppler, "Syntax Error (OFFSET): Bad RTC code in CCITTFax stream":
+//    efax's efix ends a page with an RTC whose last EOL has one zero bit
+//    too many for data without fill bits; poppler reads every row all the
+//    same, and the page shows exactly as libtiff decodes it (the fax pages
+//    of the producers' corpus, tests/data/producers/efix.tif).
+// A line is known by its start and its end, so that an offset between
+// them may vary.
 struct KNOWN_LINE {
     READER reader;
-    const char *pszLine;
+    const char *pszStart;
+    const char *pszEnd;
 };
 const KNOWN_LINE KNOWN_LINES[] = {
-    {READER::MuPdf, "warning: PDF stream Length incorrect"},
+    {READER::MuPdf, "warning: PDF stream Length incorrect", ""},
+    {READER::Poppler, "Syntax Error (", "): Bad RTC code in CCITTFax stream"},
 };
 
 // stderr less the first of each known line of this reader.
@@ -39,10 +48,17 @@ std::string DropKnownLines(READER reader, const std::string &text)
     for (const KNOWN_LINE &known : KNOWN_LINES) {
         if (known.reader != reader)
             continue;
-        std::string line = std::string(known.pszLine) + "\n";
-        size_t at = rest.find(line);
-        if (at != std::string::npos && (at == 0 || rest[at - 1] == '\n'))
-            rest.erase(at, line.size());
+        std::string start = known.pszStart, end = std::string(known.pszEnd) + "\n";
+        for (size_t at = rest.find(start); at != std::string::npos; at = rest.find(start, at + 1)) {
+            size_t eol = rest.find('\n', at);
+            if ((at != 0 && rest[at - 1] != '\n') || eol == std::string::npos)
+                continue;
+            size_t cbLine = eol + 1 - at;
+            if (cbLine >= start.size() + end.size() - 1 && rest.compare(eol + 1 - end.size(), end.size(), end) == 0) {
+                rest.erase(at, cbLine);
+                break;
+            }
+        }
     }
     return rest;
 }
@@ -80,7 +96,8 @@ bool RenderPoppler(const std::string &pdf, const PAGE_REQUEST &request, const st
                           " -singlefile " + ShellQuote(pdf) + " " + ShellQuote(prefix);
     std::string out, err;
     int nExit = RunTool(command, &out, &err);
-    *pComplaints += Complaint("pdftoppm page " + std::to_string(request.nPage), nExit, out + err);
+    *pComplaints += Complaint("pdftoppm page " + std::to_string(request.nPage), nExit,
+                              DropKnownLines(READER::Poppler, out + err));
     RASTER big;
     if (!ReadPnmFile(prefix + ".ppm", &big, pError))
         return false;

@@ -34,11 +34,11 @@ bool DecodeJpegReference(const std::string &jpegPath, JPEG_UPSAMPLING upsampling
 }
 
 bool DecodeFaxReference(const std::string &tiffPath, const std::string &workDir, RASTER *pRaster,
-                        std::string *pError)
+                        std::string *pError, int iPage)
 {
     std::string out = workDir + "/tiffcp-none.tif";
     std::string command = "rm -f " + ShellQuote(out) + " && tiffcp -c none -L -f msb2lsb -r 1000000 " +
-                          ShellQuote(tiffPath) + " " + ShellQuote(out);
+                          ShellQuote(tiffPath + "," + std::to_string(iPage)) + " " + ShellQuote(out);
     if (!RunDecoder(command, pError))
         return false;
 
@@ -56,10 +56,11 @@ bool DecodeFaxReference(const std::string &tiffPath, const std::string &workDir,
     const TIFF_ENTRY *pOffsets = FindTiffEntry(fields, 273);
     uint32_t dwWidth = value(256, 0), dwHeight = value(257, 0);
     size_t cbRow = (dwWidth + 7) / 8;
-    if (value(259, 1) != 1 || value(258, 1) != 1 || value(262, 99) != 0 || value(266, 1) != 1 ||
+    uint32_t dwPhotometric = value(262, 99);
+    if (value(259, 1) != 1 || value(258, 1) != 1 || dwPhotometric > 1 || value(266, 1) != 1 ||
         pOffsets == nullptr || pOffsets->dwCount != 1 ||
         size_t(pOffsets->dwValue) + cbRow * dwHeight > bytes.size()) {
-        *pError = out + ": not one uncompressed min-is-white strip";
+        *pError = out + ": not one uncompressed black-and-white strip";
         return false;
     }
 
@@ -69,7 +70,8 @@ bool DecodeFaxReference(const std::string &tiffPath, const std::string &workDir,
     for (uint32_t y = 0; y < dwHeight; y++) {
         const uint8_t *pRow = reinterpret_cast<const uint8_t *>(bytes.data() + pOffsets->dwValue + cbRow * y);
         for (uint32_t x = 0; x < dwWidth; x++) {
-            uint8_t b = ((pRow[x / 8] >> (7 - x % 8)) & 1) ? 0 : 255;
+            uint32_t dwBit = (pRow[x / 8] >> (7 - x % 8)) & 1;
+            uint8_t b = dwBit != dwPhotometric ? 0 : 255;
             uint8_t *pPixel = pRaster->Pixel(x, y);
             pPixel[0] = pPixel[1] = pPixel[2] = b;
         }

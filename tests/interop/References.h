@@ -13,8 +13,9 @@ enum class JPEG_UPSAMPLING { Smooth, Repeat };
 bool DecodeJpegReference(const std::string &jpegPath, JPEG_UPSAMPLING upsampling,
                          const std::string &workDir, RASTER *pRaster, std::string *pError);
 
-// libtiff's tiffcp decompresses the fax TIFF into one uncompressed strip,
-// most significant bit first; its bits, 1 for black (min-is-white), are
-// the page.
+// libtiff's tiffcp decompresses page iPage (0 for the first) of the
+// black-and-white TIFF into one uncompressed strip, most significant bit
+// first; its bits, black for 1 in a min-is-white page and for 0 in a
+// min-is-black one, are the page.
 bool DecodeFaxReference(const std::string &tiffPath, const std::string &workDir, RASTER *pRaster,
-                        std::string *pError);
+                        std::string *pError, int iPage = 0);

@@ -5,6 +5,7 @@
 // either a whole PDF or absent, and nothing the run made is left behind.
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <set>
@@ -140,6 +141,54 @@ TEST_F(CliPosixTest, InterruptionLeavesNothingBehind)
     }
 }
 
+// TIFF pages the library cannot take as they are are prepared in a
+// private folder under TMPDIR: neither it nor any file in it is left after
+// a run that succeeds, one that fails (a refused page, a page whose data
+// is damaged) or one interrupted while the folder exists.
+TEST_F(CliPosixTest, PreparedPagesLeaveNothingInTheTemporaryFolder)
+{
+    std::string tmp = Path("tmp");
+    std::filesystem::create_directory(tmp);
+    std::string g4 = Producer("gs-tiffg4.tif"), mixed = Producer("tiffcp-mixed.tif"), damaged = Path("damaged.tif");
+    std::string bytes = ReadBytes(Fixture("g4.tif"));
+    bytes.replace(8 + 100, 160, std::string(160, '\0'));
+    WriteBytes(damaged, bytes);
+    std::string env = "TMPDIR='" + tmp + "' ";
+
+    RUN run = Run("-o " + m_out + "/ok.pdf " + g4, env);
+    EXPECT_EQ(run.nStatus, 0) << run.err;
+    EXPECT_EQ(FolderEntries(tmp), std::set<std::string>{});
+    run = Run("-o " + m_out + "/failed.pdf " + mixed + " " + damaged, env);
+    EXPECT_EQ(run.nStatus, 1) << run.err;
+    EXPECT_EQ(FolderEntries(tmp), std::set<std::string>{});
+
+    // The run waits for a locked JPEG after its first image, a prepared
+    // page: the folder exists then.
+    std::string image = Sample("gray.jpg"), pdf = m_out + "/out.pdf";
+    std::string oldTmp = std::getenv("TMPDIR") != nullptr ? std::getenv("TMPDIR") : "";
+    setenv("TMPDIR", tmp.c_str(), 1);
+    for (int nSignal : {SIGINT, SIGTERM}) {
+        int fd = HoldLock(image);
+        pid_t pid = Start({"-o", pdf, g4, image});
+        EXPECT_NE(WaitForTempFile(), "") << "signal " << nSignal;
+        Clock::time_point end = Clock::now() + std::chrono::seconds(10);
+        while (FolderEntries(tmp).empty() && Clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::set<std::string> made = FolderEntries(tmp);
+        EXPECT_TRUE(made.size() == 1 && made.begin()->rfind("orvimgpdf-", 0) == 0) << "signal " << nSignal;
+        kill(pid, nSignal);
+        int nStatus = Finish(pid);
+        close(fd);
+        EXPECT_TRUE(WIFSIGNALED(nStatus) && WTERMSIG(nStatus) == nSignal) << "signal " << nSignal;
+        EXPECT_EQ(FolderEntries(tmp), std::set<std::string>{}) << "signal " << nSignal;
+        EXPECT_EQ(FolderEntries(m_out), (std::set<std::string>{"ok.pdf", "failed.pdf"})) << "signal " << nSignal;
+    }
+    if (oldTmp.empty())
+        unsetenv("TMPDIR");
+    else
+        setenv("TMPDIR", oldTmp.c_str(), 1);
+}
+
 // SIGINT and SIGTERM at random moments of a long run, from before the
 // handlers are set up to after the PDF is published: the output is then
 // whole, or absent with nothing else left.
@@ -223,7 +272,7 @@ TEST_F(CliPosixTest, FileRenamedOntoTheOutputDuringTheRunSurvives)
             EXPECT_EQ(FolderEntries(m_out), (std::set<std::string>{"out.pdf", temp}));
             std::filesystem::remove(m_out + "/" + temp);
         } else {
-            EXPECT_TRUE(EndsWith(err, pdf + ": not made: none of the images could be added\n")) << err;
+            EXPECT_TRUE(EndsWith(err, pdf + ": not made: none of the pages could be added\n")) << err;
             EXPECT_EQ(FolderEntries(m_out), std::set<std::string>{"out.pdf"});
         }
         std::filesystem::remove(pdf);
@@ -240,7 +289,7 @@ TEST_F(CliPosixTest, FifoAndDeviceAreRefused)
     EXPECT_EQ(run.nStatus, 1);
     EXPECT_EQ(run.err, "orvimgpdf: " + fifo + ": is a FIFO (named pipe), not a regular file\n"
                        "orvimgpdf: /dev/null: is a character device, not a regular file\n"
-                       "orvimgpdf: " + pdf + " holds 1 page; 2 of 3 images could not be added\n");
+                       "orvimgpdf: " + pdf + " holds 1 page; 2 of 3 pages could not be added\n");
     EXPECT_TRUE(QpdfCheckClean(pdf));
 }
 

@@ -79,6 +79,11 @@ std::string CliTestBase::Fixture(const std::string &name)
     return PrivateCopy(std::string(ORVIMGPDF_TOOLS_DATA) + "/" + name);
 }
 
+std::string CliTestBase::Producer(const std::string &name)
+{
+    return PrivateCopy(std::string(ORVIMGPDF_PRODUCERS) + "/" + name);
+}
+
 std::string CliTestBase::BigJpeg(const std::string &path, size_t cbTotal)
 {
     std::string jpeg = ReadBytes(std::string(ORVIMGPDF_TOOLS_DATA) + "/jpeg/baseline.jpg");

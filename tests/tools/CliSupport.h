@@ -42,5 +42,7 @@ protected:
     // reader skips).
     static std::string Sample(const std::string &name);
     static std::string Fixture(const std::string &name);
+    // A private copy of a file of the producers' corpus (tests/data/producers).
+    static std::string Producer(const std::string &name);
     static std::string BigJpeg(const std::string &path, size_t cbTotal);
 };

@@ -71,6 +71,14 @@ TEST_F(CliTest, DpiOverridesTheFilesAndDefaultsFillIn)
          {"599.76 x 450", "1728 x 2199.6"}},
         {"JPEG without density: 72 dpi", DataPath("rgb.jpg"), {"63.36 x 47.52"}},
         {"TIFF without density: 200 dpi", noDensityTiff, {"622.08 x 396"}},
+        // 1728 x 163 pixels without resolution tags, which the library would
+        // refuse as it is: the prepared page carries the resolution used.
+        {"TIFF without resolution tags: 200 dpi", Producer("im-fax.tif"), {"622.08 x 58.32"}},
+        {"TIFF without resolution tags, --dpi", "--dpi 100 " + Producer("im-fax.tif"), {"1244.16 x 117.36"}},
+        // 80 x 77 pixels per cm: 203 x 196 dpi.
+        {"TIFF in centimetres", Producer("pamtotiff-g3-strips-cm.tif"), {"612.72 x 59.76"}},
+        {"--dpi for every TIFF page", "--dpi 204x196 " + Producer("tiffcp-g3-2d-k2.tif"),
+         {"609.84 x 29.52", "609.84 x 29.52"}},
     };
     int nCase = 0;
     for (const Case &c : cases) {
@@ -93,21 +101,67 @@ TEST_F(CliTest, ExistingOutputIsRefusedAndLeftAlone)
     EXPECT_EQ(ReadBytes(pdf), "not to be touched");
 }
 
-TEST_F(CliTest, RefusedTiffIsExplainedAndTheOtherPagesKept)
+// Every page of every TIFF goes in, in order, at its own resolution: as it
+// is when the library takes the file (fax.tif), its strips joined (Group 3
+// 1-D in several strips, big-endian), or re-encoded (Group 4); a grey page
+// between good ones is refused by its file and page number, and so is a
+// page whose data is damaged, with the decoder's reason.
+TEST_F(CliTest, EveryTiffPageGoesInOrIsRefusedByName)
 {
     std::string pdf = Path("out.pdf");
-    std::string g4 = Fixture("g4.tif"), twoStrips = Fixture("two_strips.tif"), big = Fixture("big_endian.tif");
-    RUN run = Run("-o " + pdf + " " + Sample("colour.jpg") + " " + g4 + " " + twoStrips + " " +
-                  Sample("fax.tif") + " " + big);
+    std::string mixed = Producer("tiffcp-mixed.tif"), twoStrips = Fixture("two_strips.tif"),
+                big = Fixture("big_endian.tif"), damaged = Path("damaged.tif");
+    // g4.tif with the last 160 bytes of its strip zeroed: no code is all
+    // zeros, so a row comes out short.
+    std::string g4 = ReadBytes(Fixture("g4.tif"));
+    g4.replace(8 + 100, 160, std::string(160, '\0'));
+    WriteBytes(damaged, g4);
+    RUN run = Run("-o " + pdf + " " + Sample("colour.jpg") + " " + mixed + " " + twoStrips + " " + damaged + " " +
+                  big + " " + Sample("fax.tif"));
     EXPECT_EQ(run.nStatus, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err,
-              "orvimgpdf: " + g4 + ": compression is Group 4; only CCITT Group 3 1-D with one strip is accepted\n"
-              "orvimgpdf: " + twoStrips + ": 2 strips; one strip is required\n"
-              "orvimgpdf: " + big + ": big-endian TIFF is not accepted; only little-endian (II) files are\n"
-              "orvimgpdf: " + pdf + " holds 2 pages; 3 of 5 images could not be added\n");
+              "orvimgpdf: " + mixed + " page 2: 8-bit grey; only black-and-white pages can be added\n"
+              "orvimgpdf: " + damaged + " page 1: the image data is damaged: row 93 is shorter than the page is wide\n"
+              "orvimgpdf: " + pdf + " holds 6 pages (2 as they were, 3 with strips joined, 1 re-encoded); "
+              "2 of 8 pages could not be added\n");
     EXPECT_TRUE(QpdfCheckClean(pdf));
-    EXPECT_EQ(PageSizes(pdf), (std::vector<std::string>{"612 x 792", "609.84 x 807.84"}));
+    // 1728 x 163 pixels at 204 x 196 dpi (the mixed file), 1728 x 240 at 204
+    // x 196, 1728 x 2200 at 204 x 196 (fax.tif).
+    EXPECT_EQ(PageSizes(pdf), (std::vector<std::string>{"612 x 792", "609.84 x 59.76", "609.84 x 59.76",
+                                                        "609.84 x 87.84", "609.84 x 87.84", "609.84 x 807.84"}));
+}
+
+// The summary counts the pages by how they went in; --verbose says it for
+// each page, naming the file and its page.
+TEST_F(CliTest, SummaryAndVerboseSayHowEachPageWentIn)
+{
+    std::string pdf = Path("out.pdf");
+    std::string jpeg = Sample("colour.jpg"), fax = Sample("fax.tif"), g4 = Producer("gs-tiffg4.tif"),
+                strips = Producer("gs-faxg3.tif");
+    std::string images = jpeg + " " + g4 + " " + fax + " " + strips;
+    RUN run = Run("-o " + pdf + " " + images);
+    EXPECT_EQ(run.nStatus, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, pdf + ": 6 pages (2 as they were, 2 with strips joined, 2 re-encoded)\n");
+
+    std::string verbose = Path("verbose.pdf");
+    run = Run("--verbose -o " + verbose + " " + images);
+    EXPECT_EQ(run.nStatus, 0) << run.err;
+    EXPECT_EQ(run.out, verbose + ": 6 pages (2 as they were, 2 with strips joined, 2 re-encoded)\n");
+    EXPECT_EQ(run.err, "orvimgpdf: " + jpeg + ": page 1 of " + verbose + ", as it was\n"
+                       "orvimgpdf: " + g4 + " page 1: page 2 of " + verbose + ", re-encoded\n"
+                       "orvimgpdf: " + g4 + " page 2: page 3 of " + verbose + ", re-encoded\n"
+                       "orvimgpdf: " + fax + " page 1: page 4 of " + verbose + ", as it was\n"
+                       "orvimgpdf: " + strips + " page 1: page 5 of " + verbose + ", its strips joined\n"
+                       "orvimgpdf: " + strips + " page 2: page 6 of " + verbose + ", its strips joined\n");
+    EXPECT_EQ(ReadBytes(verbose), ReadBytes(pdf));
+
+    // A breakdown of one kind only; and none when every page went in as it
+    // was.
+    std::string one = Path("one.pdf"), plain = Path("plain.pdf");
+    EXPECT_EQ(Run("-o " + one + " " + g4).out, one + ": 2 pages (2 re-encoded)\n");
+    EXPECT_EQ(Run("-o " + plain + " " + jpeg + " " + fax).out, plain + ": 2 pages\n");
 }
 
 // A page too large for the PDF's numbers.
@@ -124,7 +178,7 @@ TEST_F(CliTest, PageTooLargeIsExplained)
     WriteBytes(wide, fax);
     RUN run = Run("--dpi 1 -o " + Path("wide.pdf") + " " + wide + " " + Sample("fax.tif"));
     EXPECT_EQ(run.nStatus, 1);
-    EXPECT_NE(run.err.find(wide + ": the page would be too large: 3000000 x 2200 pixels at 1 x 1 dpi"),
+    EXPECT_NE(run.err.find(wide + " page 1: the page would be too large: 3000000 x 2200 pixels at 1 x 1 dpi"),
               std::string::npos) << run.err;
 }
 
@@ -142,7 +196,7 @@ TEST_F(CliTest, InputsThatAreNoImages)
                        "orvimgpdf: " + cut + ": JPEG file: the file ends before its frame header\n"
                        "orvimgpdf: " + Path("missing.jpg") + ": not found\n"
                        "orvimgpdf: " + m_dir + ": is a folder, not an image file\n"
-                       "orvimgpdf: " + pdf + ": not made: none of the images could be added\n");
+                       "orvimgpdf: " + pdf + ": not made: none of the pages could be added\n");
     // A document without pages is no PDF, so none is left behind, nor the
     // file it was written as.
     EXPECT_EQ(FolderEntries(), (std::set<std::string>{"notes.jpg", "empty.tif", "cut.jpg"}));
@@ -150,7 +204,7 @@ TEST_F(CliTest, InputsThatAreNoImages)
     // Among good pages, the same files cost only their own pages.
     run = Run("-o " + pdf + " " + text + " " + Sample("gray.jpg"));
     EXPECT_EQ(run.nStatus, 1);
-    EXPECT_NE(run.err.find(pdf + " holds 1 page; 1 of 2 images could not be added"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(pdf + " holds 1 page; 1 of 2 pages could not be added"), std::string::npos) << run.err;
     EXPECT_TRUE(QpdfCheckClean(pdf));
 }
 
@@ -220,7 +274,7 @@ TEST_F(CliTest, JpegsThatReadersCannotShowAreRefused)
     }
     RUN run = Run(args + " " + Fixture("jpeg/baseline.jpg"));
     EXPECT_EQ(run.nStatus, 1);
-    EXPECT_EQ(run.err, expected + "orvimgpdf: " + pdf + " holds 1 page; 3 of 4 images could not be added\n");
+    EXPECT_EQ(run.err, expected + "orvimgpdf: " + pdf + " holds 1 page; 3 of 4 pages could not be added\n");
     EXPECT_TRUE(QpdfCheckClean(pdf));
 }
 
@@ -249,7 +303,7 @@ TEST_F(CliTest, PageSmallerThanAHundredthOfAnInchIsRefused)
     EXPECT_EQ(run.nStatus, 1);
     EXPECT_EQ(run.err, "orvimgpdf: " + tiny + ": the page would be smaller than 1/100 inch: 1 x 1 pixels at "
                        "300 x 300 dpi (give a lower --dpi)\n"
-                       "orvimgpdf: " + pdf + ": not made: none of the images could be added\n");
+                       "orvimgpdf: " + pdf + ": not made: none of the pages could be added\n");
     // At 100 dpi one pixel is 1/100 inch, 0.72 points.
     run = Run("--dpi 100 -o " + pdf + " " + tiny);
     EXPECT_EQ(run.nStatus, 0) << run.err;
@@ -295,7 +349,7 @@ TEST_F(CliTest, DashWritesThePdfToStandardOutput)
     EXPECT_EQ(run.nStatus, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "orvimgpdf: " + Path("missing.jpg") + ": not found\n"
-                       "orvimgpdf: standard output: not made: none of the images could be added\n");
+                       "orvimgpdf: standard output: not made: none of the pages could be added\n");
     EXPECT_EQ(FolderEntries(tmp), std::set<std::string>{});
     EXPECT_EQ(FolderEntries(), (std::set<std::string>{"file.pdf", "piped.pdf", "tmp"}));
 }

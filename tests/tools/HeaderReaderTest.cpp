@@ -1,6 +1,7 @@
 // HeaderReaderTest.cpp - the host's header readers: size and density from
-// JPEG and TIFF headers made byte by byte, from the sample files, and from
-// files cut short at every length.
+// JPEG and TIFF headers made byte by byte (a JPEG's EXIF block and a TIFF
+// file's first directory are read by the same TIFF reader), from the sample
+// files, and from JPEG files cut short at every length.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "TiffBuilder.h"
 #include "tools/ImageFile.h"
 #include "tools/ImageHeader.h"
+#include "tools/JpegHeader.h"
+#include "tools/TiffFile.h"
 
 namespace {
 
@@ -53,7 +56,7 @@ std::string Jpeg(const std::string &segments)
 struct TAG {
     uint16_t wTag;
     uint16_t wType;
-    std::vector<uint32_t> values; // a RATIONAL takes two: numerator, denominator
+    std::vector<uint32_t> values; // a TIFF_TYPE_RATIONAL takes two: numerator, denominator
 };
 
 // A TIFF structure with its directory at byte 8 and the values that do not
@@ -90,6 +93,16 @@ struct HEADER_CASE {
     uint32_t dwWidth, dwHeight, dwXDensity, dwYDensity;
 };
 
+// What the host reads of a buffer: a JPEG's headers; anything else is no
+// JPEG.
+HEADER_STATUS ReadHeader(const std::vector<uint8_t> &bytes, IMAGE_HEADER *pHeader)
+{
+    *pHeader = IMAGE_HEADER{};
+    if (GetImageKind(bytes.data(), bytes.size()) != IMAGE_JPEG)
+        return HEADER_NOT_IMAGE;
+    return ReadJpegHeader(bytes.data(), bytes.size(), pHeader);
+}
+
 void CheckCases(const std::vector<HEADER_CASE> &cases, IMAGE_KIND kind)
 {
     for (const HEADER_CASE &c : cases) {
@@ -97,7 +110,7 @@ void CheckCases(const std::vector<HEADER_CASE> &cases, IMAGE_KIND kind)
         // outside the allocation.
         std::vector<uint8_t> bytes(c.bytes.begin(), c.bytes.end());
         IMAGE_HEADER header{};
-        HEADER_STATUS status = ReadImageHeader(bytes.data(), bytes.size(), &header);
+        HEADER_STATUS status = ReadHeader(bytes, &header);
         EXPECT_EQ(status, c.status) << c.pszWhy << ": " << (header.pszProblem ? header.pszProblem : "");
         if (c.status == HEADER_NOT_IMAGE)
             continue;
@@ -183,7 +196,7 @@ TEST(HeaderReaderTest, JpegKindAndOrientation)
          6},
         {"Orientation 8, big-endian, with a density",
          Jpeg(Exif(true, {{274, TIFF_TYPE_SHORT, {8}}, XRes(300, 1), YRes(300, 1)}) + Frame(0xC2, 8, 8) + scan), 0xC2, 8, 8},
-        {"Orientation as LONG: not read", Jpeg(Exif(false, {{274, TIFF_TYPE_LONG, {6}}}) + Frame(0xC0, 8, 8) + scan), 0xC0, 8,
+        {"Orientation as TIFF_TYPE_LONG: not read", Jpeg(Exif(false, {{274, TIFF_TYPE_LONG, {6}}}) + Frame(0xC0, 8, 8) + scan), 0xC0, 8,
          0},
         {"two Orientation values: not read", Jpeg(Exif(false, {{274, TIFF_TYPE_SHORT, {6, 6}}}) + Frame(0xC0, 8, 8) + scan),
          0xC0, 8, 0},
@@ -191,13 +204,16 @@ TEST(HeaderReaderTest, JpegKindAndOrientation)
     for (const Case &c : cases) {
         std::vector<uint8_t> bytes(c.bytes.begin(), c.bytes.end());
         IMAGE_HEADER header{};
-        ASSERT_EQ(ReadImageHeader(bytes.data(), bytes.size(), &header), HEADER_OK) << c.pszWhy;
+        ASSERT_EQ(ReadHeader(bytes, &header), HEADER_OK) << c.pszWhy;
         EXPECT_EQ(header.bFrameMarker, c.bMarker) << c.pszWhy;
         EXPECT_EQ(header.bPrecision, c.bPrecision) << c.pszWhy;
         EXPECT_EQ(header.wOrientation, c.wOrientation) << c.pszWhy;
     }
 }
 
+// A TIFF file's first page read from memory: its size and density, or
+// HEADER_BAD when the file or its page is refused (the reason is the
+// reader's, tested with it).
 TEST(HeaderReaderTest, TiffSizeAndDensity)
 {
     const std::vector<HEADER_CASE> cases = {
@@ -218,22 +234,44 @@ TEST(HeaderReaderTest, TiffSizeAndDensity)
         {"zero denominator", Tiff(false, {Width(100), Length(200), XRes(200, 0), YRes(200, 0)}), HEADER_OK,
          100, 200, 0, 0},
         {"XResolution only", Tiff(false, {Width(100), Length(200), XRes(204, 1)}), HEADER_OK, 100, 200, 204, 204},
-        {"resolutions as SHORT", Tiff(false, {Width(100), Length(200), {282, TIFF_TYPE_SHORT, {150}}, {283, TIFF_TYPE_SHORT, {75}}}),
+        {"resolutions as TIFF_TYPE_SHORT", Tiff(false, {Width(100), Length(200), {282, TIFF_TYPE_SHORT, {150}}, {283, TIFF_TYPE_SHORT, {75}}}),
          HEADER_OK, 100, 200, 150, 75},
         {"no resolution tags", Tiff(false, {Width(1728), Length(1100)}), HEADER_OK, 1728, 1100, 0, 0},
-        {"LONG width, SHORT length", Tiff(true, {Width(70000, TIFF_TYPE_LONG), Length(9, TIFF_TYPE_SHORT)}), HEADER_OK, 70000, 9, 0, 0},
+        {"TIFF_TYPE_LONG width, TIFF_TYPE_SHORT length", Tiff(true, {Width(70000, TIFF_TYPE_LONG), Length(9, TIFF_TYPE_SHORT)}), HEADER_OK, 70000, 9, 0, 0},
+        {"fraction past the end: no density", Tiff(false, {Width(1), Length(1), XRes(204, 1)}).substr(0, 8 + 2 + 36 + 4),
+         HEADER_OK, 1, 1, 0, 0},
         {"no ImageWidth", Tiff(false, {Length(1100), XRes(204, 1), YRes(98, 1)}), HEADER_BAD, 0, 0, 0, 0},
         {"no ImageLength", Tiff(false, {Width(1728), XRes(204, 1), YRes(98, 1)}), HEADER_BAD, 0, 0, 0, 0},
         {"ImageWidth 0", Tiff(false, {Width(0), Length(10)}), HEADER_BAD, 0, 0, 0, 0},
-        {"ImageWidth as RATIONAL", Tiff(false, {{256, TIFF_TYPE_RATIONAL, {10, 1}}, Length(10)}), HEADER_BAD, 0, 0, 0, 0},
-        {"directory past the end", Tiff(false, {Width(1), Length(1)}, 4000), HEADER_SHORT, 0, 0, 0, 0},
-        {"fraction past the end", Tiff(false, {Width(1), Length(1), XRes(204, 1)}).substr(0, 8 + 2 + 36 + 4),
-         HEADER_SHORT, 0, 0, 0, 0},
+        {"ImageWidth as TIFF_TYPE_RATIONAL", Tiff(false, {{256, TIFF_TYPE_RATIONAL, {10, 1}}, Length(10)}), HEADER_BAD, 0, 0, 0, 0},
+        {"directory past the end", Tiff(false, {Width(1), Length(1)}, 4000), HEADER_BAD, 0, 0, 0, 0},
         {"BigTIFF", std::string("II+\0\x08\0\0\0\0\0\0\0\0\0\0\0", 16), HEADER_BAD, 0, 0, 0, 0},
-        {"TIFF header cut", std::string("II*\0\x08", 5), HEADER_SHORT, 0, 0, 0, 0},
-        {"II with another version", std::string("II\x2B\x01\x08\0\0\0", 8), HEADER_NOT_IMAGE, 0, 0, 0, 0},
+        {"TIFF header cut", std::string("II*\0\x08", 5), HEADER_BAD, 0, 0, 0, 0},
+        {"II with another version", std::string("II\x2B\x01\x08\0\0\0", 8), HEADER_BAD, 0, 0, 0, 0},
     };
-    CheckCases(cases, IMAGE_TIFF);
+    for (const HEADER_CASE &c : cases) {
+        std::vector<uint8_t> bytes(c.bytes.begin(), c.bytes.end());
+        BYTE_SOURCE source;
+        OpenMemorySource(bytes.data(), bytes.size(), &source);
+        TIFF_FILE file;
+        TIFF_PAGE page{};
+        std::string reason;
+        bool bOpened = OpenTiffFile(&source, &file, &reason) != 0;
+        bool bRead = bOpened && ReadTiffPage(&file, &page) != 0;
+        // Without strips every page here is refused in the end; a page that
+        // has its size was read as far as its strips.
+        bool bSized = bRead && page.dwWidth != 0 && page.dwLength != 0 &&
+                      page.reason.find("directory is damaged: Image") == std::string::npos &&
+                      page.reason.find("outside the file") == std::string::npos &&
+                      page.reason.find("past the end of the file") == std::string::npos;
+        EXPECT_EQ(bSized, c.status == HEADER_OK) << c.pszWhy << ": " << reason << page.reason;
+        if (c.status != HEADER_OK)
+            continue;
+        EXPECT_EQ(page.dwWidth, c.dwWidth) << c.pszWhy;
+        EXPECT_EQ(page.dwLength, c.dwHeight) << c.pszWhy;
+        EXPECT_EQ(page.dwXDpi, c.dwXDensity) << c.pszWhy;
+        EXPECT_EQ(page.dwYDpi, c.dwYDensity) << c.pszWhy;
+    }
 }
 
 // The density arithmetic at its edges.
@@ -259,30 +297,42 @@ TEST(HeaderReaderTest, SampleFiles)
                           Case{"gray.jpg", IMAGE_JPEG, 600, 450, 150, 150},
                           Case{"fax.tif", IMAGE_TIFF, 1728, 2200, 204, 196},
                           Case{"fax_fill_lsb.tif", IMAGE_TIFF, 1728, 1100, 204, 98}}) {
-        IMAGE_HEADER header{};
+        IMAGE_FILE image;
         std::string problem;
-        ASSERT_EQ(ReadImageFileHeader(std::string(ORVIMGPDF_SAMPLES) + "/" + c.pszName, &header, &problem), 1)
+        ASSERT_EQ(OpenImageFile(std::string(ORVIMGPDF_SAMPLES) + "/" + c.pszName, &image, &problem), 1)
             << c.pszName << ": " << problem;
-        EXPECT_EQ(header.kind, c.kind) << c.pszName;
-        EXPECT_EQ(header.dwWidth, c.dwWidth) << c.pszName;
-        EXPECT_EQ(header.dwHeight, c.dwHeight) << c.pszName;
-        EXPECT_EQ(header.dwXDensity, c.dwXDensity) << c.pszName;
-        EXPECT_EQ(header.dwYDensity, c.dwYDensity) << c.pszName;
+        ASSERT_EQ(image.kind, c.kind) << c.pszName;
+        uint32_t dwWidth = 0, dwHeight = 0, dwX = 0, dwY = 0;
+        if (c.kind == IMAGE_JPEG) {
+            IMAGE_HEADER header{};
+            ASSERT_EQ(ReadJpegFileHeader(&image, &header, &problem), 1) << c.pszName << ": " << problem;
+            dwWidth = header.dwWidth, dwHeight = header.dwHeight, dwX = header.dwXDensity, dwY = header.dwYDensity;
+        } else {
+            TIFF_FILE file;
+            TIFF_PAGE page{};
+            ASSERT_TRUE(OpenTiffFile(&image.source, &file, &problem) && ReadTiffPage(&file, &page)) << problem;
+            EXPECT_TRUE(page.bTryAsIs) << c.pszName;
+            dwWidth = page.dwWidth, dwHeight = page.dwLength, dwX = page.dwXDpi, dwY = page.dwYDpi;
+        }
+        EXPECT_EQ(dwWidth, c.dwWidth) << c.pszName;
+        EXPECT_EQ(dwHeight, c.dwHeight) << c.pszName;
+        EXPECT_EQ(dwX, c.dwXDensity) << c.pszName;
+        EXPECT_EQ(dwY, c.dwYDensity) << c.pszName;
     }
 }
 
-// A file cut anywhere is either read (the size came before the cut) or asks
-// for more of the file; it is never taken for a broken or foreign file, or
-// the host would not read on when only the beginning was read.
+// A JPEG file cut anywhere is either read (the size came before the cut) or
+// asks for more of the file; it is never taken for a broken or foreign file,
+// or the host would not read on when only the beginning was read.
 TEST(HeaderReaderTest, EveryCutOfASampleAsksForMore)
 {
-    for (const char *pszName : {"colour.jpg", "gray.jpg", "fax.tif"}) {
+    for (const char *pszName : {"colour.jpg", "gray.jpg"}) {
         std::string whole = ReadBytes(std::string(ORVIMGPDF_SAMPLES) + "/" + pszName);
         size_t cbSizeKnown = 0; // the shortest cut that gives the size
         for (size_t cb = 4; cb <= whole.size(); cb++) {
             std::vector<uint8_t> bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cb));
             IMAGE_HEADER header{};
-            HEADER_STATUS status = ReadImageHeader(bytes.data(), bytes.size(), &header);
+            HEADER_STATUS status = ReadHeader(bytes, &header);
             ASSERT_TRUE(status == HEADER_OK || status == HEADER_SHORT) << pszName << " cut at " << cb;
             if (status == HEADER_OK && cbSizeKnown == 0)
                 cbSizeKnown = cb;

@@ -8,6 +8,9 @@
 #     folder, which reach the file system whole through the UTF-8 code page
 #     of the exe's manifest: pages made, a missing image, an output that
 #     exists already, a folder that does not;
+#   - multi-page TIFF files of the producers' corpus, one under a Japanese
+#     name: every page in, as it is, its strips joined or re-encoded in the
+#     temporary folder, a grey page refused by name, --verbose's lines;
 #   - wildcards, which on Windows the program expands itself: '*.jpg'
 #     gives the JPEG files, a pattern that matches nothing stays a name.
 #
@@ -35,6 +38,8 @@ fail() {
 cyrillic='Скан-страницы.jpg'
 japanese='ファクス.tif'
 taken='既存-существует.pdf'
+multipage='ファクス-複数.tif'
+producers=$samples/../tests/data/producers
 rm -rf "$work"
 mkdir -p "$work"
 cd "$work"
@@ -44,6 +49,8 @@ setup() {
     cp "$samples"/*.jpg "$samples"/*.tif "$1"/
     cp "$samples/colour.jpg" "$1/$cyrillic"
     cp "$samples/fax.tif" "$1/$japanese"
+    cp "$producers/gs-tiffg4.tif" "$producers/gs-faxg3.tif" "$1"/
+    cp "$producers/tiffcp-mixed.tif" "$1/$multipage"
     printf 'not to be touched\n' >"$1/$taken"
 }
 
@@ -81,6 +88,9 @@ same_as_linux "Unicode names" -o '文書-документ.pdf' "$cyrillic" "$jap
 same_as_linux "Unicode missing image" -o 'пусто.pdf' 'нет-такого-файла.jpg'
 same_as_linux "Unicode existing output" -o "$taken" "$cyrillic"
 same_as_linux "Unicode missing folder" -o 'нет-папки/文書.pdf' "$cyrillic"
+same_as_linux "multi-page TIFF" --verbose -o 'ページ.pdf' "$multipage" gs-tiffg4.tif gs-faxg3.tif fax.tif
+[ "$(qpdf --show-npages windows/'ページ.pdf' 2>/dev/null)" = 7 ] ||
+    fail "multi-page TIFF: no seven-page document was made"
 
 # Wildcards: the program is given '*.jpg' and 'none*.tif' as they are.
 setup windows

@@ -3,7 +3,7 @@
 // A run is coded as make-up codes of 2,560 while more than 2,623 pixels are
 // left, then at most one more make-up code and its terminating code.
 //
-// Local functions: PutBits, PutRun, FlushBytes.
+// Local functions: PutBits, PutRun, FlushBytes, PutEol.
 #include "tools/fax/FaxEncode.h"
 
 #include "tools/fax/FaxCodes.h"
@@ -57,6 +57,19 @@ inline void FlushBytes(BIT_WRITER *pWriter)
     }
 }
 
+// An EOL, after fill bits that make it end on a byte boundary when asked.
+void PutEol(BIT_WRITER *pWriter, bool bFillBits)
+{
+    if (bFillBits) {
+        // The EOL's 12 bits end on a byte boundary: pad to 4 bits into a
+        // byte (the next byte's, when this one is already past them).
+        uint32_t cPad = (4 + 8 - pWriter->cBits % 8) % 8;
+        if (cPad > 0)
+            PutBits(pWriter, FAX_CODE{0, static_cast<uint8_t>(cPad)});
+    }
+    PutBits(pWriter, FAX_EOL);
+}
+
 } // namespace
 
 void StartFaxEncoder(FAX_ENCODER *pEncoder, bool bFillBits)
@@ -77,14 +90,7 @@ void EncodeFaxRow(FAX_ENCODER *pEncoder, const FAX_ROW &row)
     size_t cbBefore = p->abOut.size();
     p->abOut.resize(cbBefore + (row.adwRuns.size() * 26 + 32) / 8 + 8);
     BIT_WRITER writer = {p->qwBits, p->cBits, p->abOut.data() + cbBefore};
-    if (p->bFillBits) {
-        // The EOL's 12 bits end on a byte boundary: pad to 4 bits into a
-        // byte (the next byte's, when this one is already past them).
-        uint32_t cPad = (4 + 8 - writer.cBits % 8) % 8;
-        if (cPad > 0)
-            PutBits(&writer, FAX_CODE{0, static_cast<uint8_t>(cPad)});
-    }
-    PutBits(&writer, FAX_EOL);
+    PutEol(&writer, p->bFillBits);
     uint32_t colour = FAX_WHITE;
     for (uint32_t dwRun : row.adwRuns) {
         if (dwRun >= FAX_MAX_MAKEUP + 64) {
@@ -95,6 +101,19 @@ void EncodeFaxRow(FAX_ENCODER *pEncoder, const FAX_ROW &row)
         PutRun(&writer, colour, dwRun);
         colour ^= 1u;
     }
+    FlushBytes(&writer);
+    p->abOut.resize(static_cast<size_t>(writer.pbOut - p->abOut.data()));
+    p->qwBits = writer.qwBits;
+    p->cBits = writer.cBits;
+}
+
+void EndFaxRows(FAX_ENCODER *pEncoder)
+{
+    FAX_ENCODER *p = pEncoder;
+    size_t cbBefore = p->abOut.size();
+    p->abOut.resize(cbBefore + 8);
+    BIT_WRITER writer = {p->qwBits, p->cBits, p->abOut.data() + cbBefore};
+    PutEol(&writer, p->bFillBits);
     FlushBytes(&writer);
     p->abOut.resize(static_cast<size_t>(writer.pbOut - p->abOut.data()));
     p->qwBits = writer.qwBits;

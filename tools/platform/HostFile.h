@@ -58,6 +58,9 @@ int HostOpenRegularFile(const char *pszPath, HOSTFILE *phFile, uint64_t *pcbFile
 // Reads until cbWant bytes or the end of the file; the count in *pcbRead.
 int HostReadFile(HOSTFILE hFile, void *pBuffer, size_t cbWant, size_t *pcbRead, int *pnError);
 
+// The same from byte ibAt of the file, wherever the last read left it.
+int HostReadFileAt(HOSTFILE hFile, uint64_t ibAt, void *pBuffer, size_t cbWant, size_t *pcbRead, int *pnError);
+
 void HostCloseFile(HOSTFILE hFile);
 
 // --- the library's lock --------------------------------------------------

@@ -1,7 +1,7 @@
 // HostFilePosix.cpp - the host's system calls on Linux and other POSIX
 // systems.
 //
-// Local functions: KindOfMode, KindOfPath, Retry.
+// Local functions: KindOfMode, KindOfPath, Retry, ReadUntilFull.
 #include "tools/platform/HostFile.h"
 #include "tools/platform/UniqueText.h"
 
@@ -62,6 +62,29 @@ auto Retry(Fn fn) -> decltype(fn())
         result = fn();
     while (result < 0 && errno == EINTR);
     return result;
+}
+
+// Reads by readSome(where, how much, how much so far) until cbWant bytes or
+// the end of the file.
+template <typename Fn>
+int ReadUntilFull(Fn readSome, void *pBuffer, size_t cbWant, size_t *pcbRead, int *pnError)
+{
+    char *pDest = static_cast<char *>(pBuffer);
+    size_t cbDone = 0;
+    *pnError = 0;
+    while (cbDone < cbWant) {
+        ssize_t cbGot = Retry([&] { return readSome(pDest + cbDone, cbWant - cbDone, cbDone); });
+        if (cbGot < 0) {
+            *pnError = errno;
+            *pcbRead = cbDone;
+            return 0;
+        }
+        if (cbGot == 0)
+            break;
+        cbDone += static_cast<size_t>(cbGot);
+    }
+    *pcbRead = cbDone;
+    return 1;
 }
 
 sigset_t GetInterruptSet()
@@ -162,22 +185,24 @@ int HostOpenRegularFile(const char *pszPath, HOSTFILE *phFile, uint64_t *pcbFile
 
 int HostReadFile(HOSTFILE hFile, void *pBuffer, size_t cbWant, size_t *pcbRead, int *pnError)
 {
-    char *pDest = static_cast<char *>(pBuffer);
-    size_t cbDone = 0;
-    *pnError = 0;
-    while (cbDone < cbWant) {
-        ssize_t cbGot = Retry([&] { return read(static_cast<int>(hFile), pDest + cbDone, cbWant - cbDone); });
-        if (cbGot < 0) {
-            *pnError = errno;
-            *pcbRead = cbDone;
-            return 0;
-        }
-        if (cbGot == 0)
-            break;
-        cbDone += static_cast<size_t>(cbGot);
+    return ReadUntilFull(
+        [&](char *pDest, size_t cb, size_t) { return read(static_cast<int>(hFile), pDest, cb); }, pBuffer, cbWant,
+        pcbRead, pnError);
+}
+
+int HostReadFileAt(HOSTFILE hFile, uint64_t ibAt, void *pBuffer, size_t cbWant, size_t *pcbRead, int *pnError)
+{
+    // off_t is 64 bits wide here (_FILE_OFFSET_BITS=64 on 32-bit systems).
+    if (ibAt > static_cast<uint64_t>(INT64_MAX) - cbWant) {
+        *pcbRead = 0;
+        *pnError = EINVAL;
+        return 0;
     }
-    *pcbRead = cbDone;
-    return 1;
+    return ReadUntilFull(
+        [&](char *pDest, size_t cb, size_t cbDone) {
+            return pread(static_cast<int>(hFile), pDest, cb, static_cast<off_t>(ibAt + cbDone));
+        },
+        pBuffer, cbWant, pcbRead, pnError);
 }
 
 void HostCloseFile(HOSTFILE hFile)

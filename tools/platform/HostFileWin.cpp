@@ -5,7 +5,7 @@
 // sharing) cannot be removed, so an interruption is only noted here and the
 // main flow closes the document before it removes anything.
 //
-// Local functions: OnConsoleEvent.
+// Local functions: OnConsoleEvent, ReadUntilFull.
 #include <windows.h>
 
 #include <fcntl.h>
@@ -49,6 +49,40 @@ BOOL WINAPI OnConsoleEvent(DWORD dwEvent)
     default:
         return FALSE;
     }
+}
+
+// Reads until cbWant bytes or the end of the file: where the file stands,
+// or from *pibAt.  On a handle opened for synchronous reads, the offset in
+// an OVERLAPPED structure says where a read starts.
+int ReadUntilFull(HANDLE hFile, const uint64_t *pibAt, void *pBuffer, size_t cbWant, size_t *pcbRead, int *pnError)
+{
+    char *pDest = static_cast<char *>(pBuffer);
+    size_t cbDone = 0;
+    *pnError = 0;
+    while (cbDone < cbWant) {
+        OVERLAPPED at = {};
+        if (pibAt != nullptr) {
+            uint64_t ibRead = *pibAt + cbDone;
+            at.Offset = static_cast<DWORD>(ibRead & 0xFFFFFFFF);
+            at.OffsetHigh = static_cast<DWORD>(ibRead >> 32);
+        }
+        DWORD cbAsk = cbWant - cbDone > 0x40000000 ? 0x40000000 : static_cast<DWORD>(cbWant - cbDone);
+        DWORD cbGot = 0;
+        if (!ReadFile(hFile, pDest + cbDone, cbAsk, &cbGot, pibAt != nullptr ? &at : nullptr)) {
+            DWORD dwError = GetLastError();
+            // A read at an offset that starts at or past the end.
+            if (dwError == ERROR_HANDLE_EOF)
+                break;
+            *pnError = static_cast<int>(dwError);
+            *pcbRead = cbDone;
+            return 0;
+        }
+        if (cbGot == 0)
+            break;
+        cbDone += cbGot;
+    }
+    *pcbRead = cbDone;
+    return 1;
 }
 
 } // namespace
@@ -133,23 +167,12 @@ int HostOpenRegularFile(const char *pszPath, HOSTFILE *phFile, uint64_t *pcbFile
 
 int HostReadFile(HOSTFILE hFile, void *pBuffer, size_t cbWant, size_t *pcbRead, int *pnError)
 {
-    char *pDest = static_cast<char *>(pBuffer);
-    size_t cbDone = 0;
-    *pnError = 0;
-    while (cbDone < cbWant) {
-        DWORD cbAsk = cbWant - cbDone > 0x40000000 ? 0x40000000 : static_cast<DWORD>(cbWant - cbDone);
-        DWORD cbGot = 0;
-        if (!ReadFile(reinterpret_cast<HANDLE>(hFile), pDest + cbDone, cbAsk, &cbGot, nullptr)) {
-            *pnError = static_cast<int>(GetLastError());
-            *pcbRead = cbDone;
-            return 0;
-        }
-        if (cbGot == 0)
-            break;
-        cbDone += cbGot;
-    }
-    *pcbRead = cbDone;
-    return 1;
+    return ReadUntilFull(reinterpret_cast<HANDLE>(hFile), nullptr, pBuffer, cbWant, pcbRead, pnError);
+}
+
+int HostReadFileAt(HOSTFILE hFile, uint64_t ibAt, void *pBuffer, size_t cbWant, size_t *pcbRead, int *pnError)
+{
+    return ReadUntilFull(reinterpret_cast<HANDLE>(hFile), &ibAt, pBuffer, cbWant, pcbRead, pnError);
 }
 
 void HostCloseFile(HOSTFILE hFile)
