@@ -125,15 +125,18 @@ ORVIMGPDF_API int ORVIMGPDF_CALL OrvImgPdfOpen(const char *pszPdfPath);
 
 /* Appends one page showing the image file pszImagePath, described by
  * *pImageInfo, to the open document.  The image file is opened without
- * sharing for the length of the call.
+ * sharing for the length of the call; on Linux, where the hold is an
+ * flock, a lock that someone else lets go of within about 100 ms is waited
+ * for.  Only a regular file is taken.
  * 1: the page's objects are written; the page is the next page of the
  *    document.
  * 0: no page was added: no document is open, the path or record is null,
  *    the path is empty, the file type is unknown, a resolution is 0, the
- *    size is out of range, the file is missing or open elsewhere, a fax TIFF
- *    is refused, or a read or write failed.  The document stays open and
- *    valid; bytes already appended stay in the file, but nothing refers to
- *    them. */
+ *    size is out of range or smaller than 1/100 inch, the file is missing,
+ *    not a regular file or open elsewhere, a fax TIFF is refused, another
+ *    program has written to the output, or a read or write failed.  The
+ *    document stays open and valid; bytes already appended stay in the
+ *    file, but nothing refers to them. */
 ORVIMGPDF_API int ORVIMGPDF_CALL OrvImgPdfFileWrite(const char *pszImagePath,
                                                     const IMGFILE_INFO *pImageInfo);
 

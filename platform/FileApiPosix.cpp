@@ -5,11 +5,15 @@
 //  - a create never opens an existing name (O_EXCL, which also refuses a
 //    symbolic link, dangling or not);
 //  - handles are exclusive, as with share mode 0: every open takes
-//    flock(LOCK_EX|LOCK_NB) at once and fails if another open file holds
-//    the lock.  So the open output cannot be opened again as an image, and
-//    an image the host keeps locked is refused.  A new output is locked
-//    right after its create; another process can lock it in between, so
-//    that lock is retried for up to 100 ms before the create fails;
+//    flock(LOCK_EX) and fails if another open file holds the lock.  So the
+//    open output cannot be opened again as an image, and an image the host
+//    keeps locked is refused.  The lock is tried without blocking and, while
+//    someone else holds it, tried again for up to 100 ms before the open
+//    fails: a new output is locked right after its create, and another
+//    process can lock it in between; and the kernel can release the lock of
+//    a file just closed a moment after close() has returned (seen as about
+//    one page call in 10^6 refused under load, the image's lock still held
+//    for some 30 us by the previous page's own, closed handle);
 //  - only regular files are read, as only disk files are on Windows: an
 //    image is opened without blocking (a FIFO without a writer would block
 //    the open for ever), refused unless fstat says it is a regular file,
@@ -64,9 +68,9 @@ int TryLock(int fd)
     return nResult == 0 ? 1 : 0;
 }
 
-// Takes the lock on a file just created, retrying while another process
-// holds it, for up to 100 ms; 1 on success.
-int LockNewFile(int fd)
+// Takes the lock, trying again while another open file holds it, for up
+// to 100 ms; 1 on success.
+int LockWaiting(int fd)
 {
     constexpr long LOCK_RETRY_NS = 100L * 1000 * 1000;
     constexpr long LOCK_PAUSE_NS = 1000L * 1000;
@@ -113,7 +117,7 @@ HANDLE FileCreateNew(const char *pszPath)
         return INVALID_HANDLE_VALUE;
     // The new file stays on disk if its lock cannot be had.
     FAULT_CREATE_HOOK(pszPath);
-    if (!LockNewFile(fd)) {
+    if (!LockWaiting(fd)) {
         close(fd);
         return INVALID_HANDLE_VALUE;
     }
@@ -128,7 +132,7 @@ HANDLE FileOpenRead(const char *pszPath)
         return INVALID_HANDLE_VALUE;
     int nFlags = fcntl(fd, F_GETFL);
     if (!IsRegularFile(fd) || nFlags < 0 || fcntl(fd, F_SETFL, nFlags & ~O_NONBLOCK) != 0 ||
-        !TryLock(fd)) {
+        !LockWaiting(fd)) {
         close(fd);
         return INVALID_HANDLE_VALUE;
     }

@@ -1,6 +1,8 @@
 // DocumentTest.cpp - documents through the three exported calls: the
 // file's bytes, object numbering, the call sequence and its failures.
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -138,8 +140,20 @@ TEST_F(DocumentTest, FilesAreHeldWithoutSharing)
     close(fd);
     EXPECT_EQ(OrvImgPdfFileWrite(m_jpeg.c_str(), &LETTER_JPEG), 1);
 
+    // A lock let go within about 100 ms is waited for: the kernel can hold
+    // a just-closed file's lock a moment after close() has returned.
+    fd = open(m_jpeg.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+    std::thread release([fd] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        close(fd);
+    });
+    EXPECT_EQ(OrvImgPdfFileWrite(m_jpeg.c_str(), &LETTER_JPEG), 1);
+    release.join();
+
     ASSERT_EQ(OrvImgPdfClose(), 1);
-    EXPECT_EQ(ReadBytes(pdf).size(), 941u);
+    EXPECT_EQ(ReadBytes(pdf).size(), 1599u);
 }
 
 // Calls refused before anything is opened, recorded or written: a
