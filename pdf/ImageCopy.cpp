@@ -47,8 +47,16 @@ void ReverseBitOrder(uint8_t *pBuffer, uint32_t dwLength)
 }
 
 int CopyImageData(HANDLE hPdfFile, HANDLE hImageFile, uint32_t dwOffset, uint32_t dwLength,
-                  int bMsbFirst)
+                  int bMsbFirst, IMAGE_BYTES *pHeld)
 {
+    if (pHeld != nullptr && dwOffset >= pHeld->dwPos && dwOffset - pHeld->dwPos <= pHeld->cbData &&
+        dwLength <= pHeld->cbData - (dwOffset - pHeld->dwPos)) {
+        uint8_t *pbData = pHeld->pbData + (dwOffset - pHeld->dwPos);
+        if (bMsbFirst == 0)
+            ReverseBitOrder(pbData, dwLength);
+        return dwLength == 0 || WritePdfBytes(hPdfFile, pbData, dwLength) ? 1 : 0;
+    }
+
     MemPtr<uint8_t> pBuffer(static_cast<uint8_t *>(MemAlloc(COPY_BLOCK)));
     if (!pBuffer)
         return 0;

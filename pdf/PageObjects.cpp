@@ -137,7 +137,8 @@ int WriteJpegImageObject(HANDLE hPdfFile, HANDLE hImageFile, PDFPAGE_INFO *pPage
 }
 
 int WriteImageStream(HANDLE hPdfFile, HANDLE hImageFile, const PDFPAGE_INFO *pPage,
-                     const PDF_TEXT *pOpening, uint32_t dwOffset, uint32_t dwLength, int bMsbFirst)
+                     const PDF_TEXT *pOpening, uint32_t dwOffset, uint32_t dwLength, int bMsbFirst,
+                     IMAGE_BYTES *pHeld)
 {
     // The whole page must fit below 2^31 and leave room for the page tree
     // and the catalog, so that the close can still list everything.  The
@@ -154,7 +155,7 @@ int WriteImageStream(HANDLE hPdfFile, HANDLE hImageFile, const PDFPAGE_INFO *pPa
 
     if (!WritePdfText(hPdfFile, pOpening))
         return 0;
-    if (!CopyImageData(hPdfFile, hImageFile, dwOffset, dwLength, bMsbFirst))
+    if (!CopyImageData(hPdfFile, hImageFile, dwOffset, dwLength, bMsbFirst, pHeld))
         return 0;
     return WritePdfString(hPdfFile, STREAM_END);
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "api/PageList.h"
+#include "pdf/ImageCopy.h"
 #include "pdf/PdfText.h"
 #include "platform/FileApi.h"
 
@@ -28,9 +29,11 @@ int WritePageObject(HANDLE hPdfFile, PDFPAGE_INFO *pPage);
 
 // Writes an image object whose opening text, up to "stream\r\n", is
 // *pOpening, with dwLength bytes of the image file from dwOffset as its data
-// (bit-reversed when bMsbFirst is 0), then the stream's end.  Before writing
+// (bit-reversed when bMsbFirst is 0; from *pHeld when it holds them, see
+// CopyImageData), then the stream's end.  Before writing
 // anything it makes sure that the whole page, and after it the frame of the
 // close, still begin below byte 2^31; if not, the page is refused with 0
 // and nothing is written.
 int WriteImageStream(HANDLE hPdfFile, HANDLE hImageFile, const PDFPAGE_INFO *pPage,
-                     const PDF_TEXT *pOpening, uint32_t dwOffset, uint32_t dwLength, int bMsbFirst);
+                     const PDF_TEXT *pOpening, uint32_t dwOffset, uint32_t dwLength, int bMsbFirst,
+                     IMAGE_BYTES *pHeld = nullptr);

@@ -130,9 +130,9 @@ HANDLE FileOpenRead(const char *pszPath)
     int fd = OpenRetryingEintr(pszPath, O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0);
     if (fd < 0)
         return INVALID_HANDLE_VALUE;
-    int nFlags = fcntl(fd, F_GETFL);
-    if (!IsRegularFile(fd) || nFlags < 0 || fcntl(fd, F_SETFL, nFlags & ~O_NONBLOCK) != 0 ||
-        !LockWaiting(fd)) {
+    // Of the flags F_SETFL can change the open set O_NONBLOCK alone, so
+    // setting none clears it.
+    if (!IsRegularFile(fd) || fcntl(fd, F_SETFL, 0) != 0 || !LockWaiting(fd)) {
         close(fd);
         return INVALID_HANDLE_VALUE;
     }

@@ -11,6 +11,8 @@
 //    garbled by several with it.
 #include "tiff/FaxImage.h"
 
+#include <array>
+
 #include "pdf/PageObjects.h"
 #include "platform/Memory.h"
 #include "tiff/TiffG3.h"
@@ -20,7 +22,13 @@ int WriteFaxImageObject(HANDLE hPdfFile, HANDLE hImageFile, PDFPAGE_INFO *pPage)
     MemPtr<TIFFG3_INFO> pTiffInfo = MemNew<TIFFG3_INFO>();
     if (!pTiffInfo)
         return 0;
-    if (!ScanTiffG3(hImageFile, pTiffInfo.get()))
+    // The inspection's window stays with the object: when it holds the
+    // whole strip, as it does for most single-page faxes, the copy takes
+    // the strip from it instead of reading the file again.
+    std::array<uint8_t, TIFF_WINDOW_SIZE> abWindow;
+    FILE_WINDOW window;
+    InitFileWindow(&window, hImageFile, abWindow.data(), TIFF_WINDOW_SIZE);
+    if (!ScanTiffG3Window(&window, pTiffInfo.get()))
         return 0;
 
     // /Length is printed as a signed 32-bit number, and the copy cannot
@@ -40,6 +48,7 @@ int WriteFaxImageObject(HANDLE hPdfFile, HANDLE hImageFile, PDFPAGE_INFO *pPage)
                        static_cast<int>(pTiffInfo->dwStripByteCount),
                        static_cast<int>(pPage->dwWidth)))
         return 0;
+    IMAGE_BYTES held = {abWindow.data(), window.dwBufferPos, window.cbBuffer};
     return WriteImageStream(hPdfFile, hImageFile, pPage, &opening, pTiffInfo->dwStripOffset,
-                            pTiffInfo->dwStripByteCount, static_cast<int>(pTiffInfo->bMsbFirst));
+                            pTiffInfo->dwStripByteCount, static_cast<int>(pTiffInfo->bMsbFirst), &held);
 }

@@ -148,6 +148,14 @@ void StoreTiffTag(uint16_t wTag, uint32_t dwValue, TIFFG3_INFO *pTiffInfo)
 
 int ScanTiffG3(HANDLE hImageFile, TIFFG3_INFO *pTiffInfo)
 {
+    std::array<uint8_t, TIFF_WINDOW_SIZE> abBuffer;
+    FILE_WINDOW window;
+    InitFileWindow(&window, hImageFile, abBuffer.data(), TIFF_WINDOW_SIZE);
+    return ScanTiffG3Window(&window, pTiffInfo);
+}
+
+int ScanTiffG3Window(FILE_WINDOW *pWindow, TIFFG3_INFO *pTiffInfo)
+{
     std::array<uint8_t, 2> abVersion{}, abEntryCount{};
     std::array<uint8_t, 4> abIfdOffset{};
 
@@ -156,9 +164,7 @@ int ScanTiffG3(HANDLE hImageFile, TIFFG3_INFO *pTiffInfo)
     pTiffInfo->dwStripByteCount = 0;
     pTiffInfo->bMsbFirst = 1;
 
-    std::array<uint8_t, 16384> abBuffer;
-    FILE_WINDOW reader;
-    InitFileWindow(&reader, hImageFile, abBuffer.data(), static_cast<uint32_t>(abBuffer.size()));
+    FILE_WINDOW &reader = *pWindow;
     if (!SeekFileWindow(&reader, 0))
         return 0;
 

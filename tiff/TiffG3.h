@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "pdf/FileWindow.h"
 #include "platform/FileApi.h"
 
 // What the inspection takes from an accepted file.
@@ -22,6 +23,16 @@ constexpr uint16_t TIFF_MASK_COMPLETE = 0xFFFF;
 // is accepted, with *pTiffInfo filled in (bMsbFirst is 1 unless a FillOrder
 // entry says otherwise); 0 when it is refused.
 int ScanTiffG3(HANDLE hImageFile, TIFFG3_INFO *pTiffInfo);
+
+// The size of the inspection's window on the file: the header and a whole
+// directory come in a read or two, and a small fax file, whose directory
+// usually follows its strip, in one.
+constexpr uint32_t TIFF_WINDOW_SIZE = 16384;
+
+// ScanTiffG3 through a window the caller made on the image file
+// (InitFileWindow, TIFF_WINDOW_SIZE bytes), so that what the inspection
+// read can serve the strip's copy too.
+int ScanTiffG3Window(FILE_WINDOW *pWindow, TIFFG3_INFO *pTiffInfo);
 
 // The entry rules: 1 when the entry passes (setting its tag's bit in
 // *pwTagMask, if it has one), 0 when it is rejected.

@@ -97,6 +97,57 @@ TEST_F(ImageCopyTest, ReversesBitsOnlyWhenAsked)
     EXPECT_EQ(ReadBytes(imagePath), image);
 }
 
+// Bytes a reader already holds serve a range that lies wholly within them;
+// any other range comes from the file.  The held copy here is marked (every
+// byte inverted), so that the output tells which of the two it came from.
+TEST_F(ImageCopyTest, HeldBytesServeTheRangesTheyHold)
+{
+    const std::string image = Pattern(9000);
+    std::string imagePath = Path("image.bin");
+    WriteBytes(imagePath, image);
+    const uint32_t dwHeldPos = 1000, cbHeld = 4000;
+    struct Case {
+        uint32_t dwOffset, dwLength;
+        int bMsbFirst;
+        bool bFromHeld;
+    };
+    const Case cases[] = {
+        {1000, 4000, 1, true},  // exactly the held bytes
+        {1500, 100, 1, true},
+        {4999, 1, 1, true},     // the last held byte
+        {5000, 0, 1, true},     // nothing, at the end of the held bytes
+        {1500, 100, 0, true},   // reversed where they are held
+        {999, 2, 1, false},     // starts before them
+        {4999, 2, 1, false},    // ends after them
+        {6000, 100, 1, false},
+        {6000, 100, 0, false},
+    };
+    int iCase = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.dwOffset) + "+" + std::to_string(c.dwLength) + " msb " +
+                     std::to_string(c.bMsbFirst));
+        std::string held = image.substr(dwHeldPos, cbHeld);
+        for (char &ch : held)
+            ch = static_cast<char>(~ch);
+        IMAGE_BYTES bytes = {reinterpret_cast<uint8_t *>(&held[0]), dwHeldPos, cbHeld};
+
+        std::string outPath = Path("held" + std::to_string(iCase++));
+        ScopedFile out(FileCreateNew(outPath.c_str()));
+        ScopedFile in(FileOpenRead(imagePath.c_str()));
+        ASSERT_TRUE(out.IsValid() && in.IsValid());
+        EXPECT_EQ(CopyImageData(out.Get(), in.Get(), c.dwOffset, c.dwLength, c.bMsbFirst, &bytes), 1);
+
+        std::string expected = c.bFromHeld ? std::string(held.data() + (c.dwOffset - dwHeldPos), c.dwLength)
+                                           : image.substr(c.dwOffset, c.dwLength);
+        if (c.bMsbFirst == 0 && !c.bFromHeld)
+            for (char &ch : expected)
+                ch = static_cast<char>(ReverseByHand(static_cast<uint8_t>(ch)));
+        // Held bytes are reversed in place, so what was written is what the
+        // held buffer now holds.
+        EXPECT_EQ(ReadBytes(outPath), expected);
+    }
+}
+
 TEST(BitReversalTest, EveryByteIsMirrored)
 {
     uint8_t abAll[256];
