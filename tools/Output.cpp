@@ -185,10 +185,16 @@ int CheckOutput(const std::string &path, bool bToStdout, const std::vector<std::
         return 0;
     }
     // The output does not exist yet, so the names are compared, with every
-    // link and ".." resolved as far as they exist.
+    // link and ".." resolved as far as they exist.  Its own name is not
+    // resolved, so a path that can name it spells that name: the others
+    // are passed over without asking the system (resolving costs a call
+    // for each folder of the path).
     std::error_code error;
     fs::path output = fs::weakly_canonical(NativePath(path), error);
+    std::string name = NarrowPath(NativePath(path).filename());
     for (const std::string &image : imagePaths) {
+        if (image.find(name) == std::string::npos)
+            continue;
         fs::path imagePath = fs::weakly_canonical(NativePath(image), error);
         if (!error && imagePath == output) {
             *pProblem = image + ": is the output (-o), so it cannot be an image too";
