@@ -15,6 +15,7 @@
 #include "api/OrvImgPDF.h"
 
 #include "api/DocState.h"
+#include "api/ImageKind.h"
 #include "api/PageList.h"
 #include "pdf/DocFrame.h"
 #include "pdf/PageObjects.h"
@@ -23,14 +24,20 @@
 
 namespace {
 
-// The file type is known and both dimensions give a printable page size
-// (resolutions of at least 1, sizes in range).
+// The file type asks for what a page can be, and, for the kinds that take
+// their numbers from the record alone, both dimensions give a printable
+// page size (resolutions of at least 1, sizes in range).  The kinds that
+// read the file check their numbers once they have read it, before they
+// write anything.
 bool IsPageInfoValid(const IMGFILE_INFO *pImageInfo)
 {
+    IMAGE_REQUEST request{};
+    if (!DecodeFileType(pImageInfo->dwFileType, &request))
+        return false;
+    if (IsSelfDescribedKind(request.dwKind))
+        return true;
     uint32_t dwSize = 0;
-    return (pImageInfo->dwFileType == IMGFILE_TYPE_JPEG ||
-            pImageInfo->dwFileType == IMGFILE_TYPE_TIFF) &&
-           GetPageSize(pImageInfo->dwWidth, pImageInfo->dwXResolution, &dwSize) &&
+    return GetPageSize(pImageInfo->dwWidth, pImageInfo->dwXResolution, &dwSize) &&
            GetPageSize(pImageInfo->dwHeight, pImageInfo->dwYResolution, &dwSize);
 }
 

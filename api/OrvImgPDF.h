@@ -2,9 +2,9 @@
  * OrvImgPDF.h - public interface of the OrvImgPDF library.
  *
  * The library assembles a PDF 1.3 document from image files, one image per
- * page, without decoding or re-encoding them: JPEG files are embedded whole,
- * single-strip CCITT Group 3 one-dimensional fax TIFF files have their strip
- * embedded.
+ * page, without decoding or re-encoding them: JPEG files are embedded whole;
+ * of TIFF and PNG images, the coded data goes in as it is, described to the
+ * PDF filter that reads it.
  *
  * A host uses it in a fixed order:
  *
@@ -89,21 +89,70 @@
 extern "C" {
 #endif
 
-/* Kinds of image file (IMGFILE_INFO.dwFileType). */
-#define IMGFILE_TYPE_JPEG 1 /* a JPEG file, embedded whole */
-#define IMGFILE_TYPE_TIFF 2 /* a TIFF holding one strip of CCITT Group 3 1-D fax data */
+/* Kinds of image file: the low 8 bits of IMGFILE_INFO.dwFileType.
+ *
+ * Kinds 1 and 2 take the image's size and resolution from the record alone,
+ * never from the file, and need all four of them (page size: pixels * 100
+ * / resolution, cut to whole hundredths of an inch, times 72 points).
+ *
+ * Kinds 3 to 5 read what describes the image from the file itself, and
+ * decode nothing:
+ *   - a width or height of 0 in the record is taken from the file; any
+ *     other value must equal the file's, or the page is refused;
+ *   - a resolution of 0 is the file's own (one given for one axis holds
+ *     for both), or IMGFILE_DEFAULT_DPI_FAX for a TIFF page of 1-bit
+ *     samples and IMGFILE_DEFAULT_DPI otherwise when the file declares
+ *     none; any other value is used as it is, whatever the file says;
+ *   - the page is the image's size at its resolution exactly, to 1/100
+ *     point (pixels * 72 / resolution, rounded), so that a reader rendering
+ *     at that resolution draws each image pixel as one pixel. */
+#define IMGFILE_TYPE_JPEG 1      /* a JPEG file, embedded whole */
+#define IMGFILE_TYPE_TIFF 2      /* a TIFF holding one strip of CCITT Group 3 1-D fax data */
+#define IMGFILE_TYPE_TIFF_PAGE 3 /* a page of a TIFF file whose data a PDF filter reads as it is */
+#define IMGFILE_TYPE_JPEG_FILE 4 /* a JPEG file, embedded whole, described by its own headers */
+#define IMGFILE_TYPE_PNG 5       /* a PNG image that is not interlaced, its data embedded as it is */
 
-/* The host's description of one image.  Size and resolution are taken from
- * here, never from the file: they become the image's size in the PDF and fix
- * the page size (pixels * 100 / resolution, cut to whole hundredths of an
- * inch, times 72 points).  The library reads the record only during the
- * page call and never writes it. */
+/* Resolutions of kinds 3 to 5 for a file that declares none, in pixels per
+ * inch: a fax machine's for black-and-white TIFF pages, the common screen
+ * default for everything else. */
+#define IMGFILE_DEFAULT_DPI_FAX 200
+#define IMGFILE_DEFAULT_DPI 72
+
+/* Above its kind, dwFileType may ask for two things, for any kind:
+ *
+ *   bits 8-11   the orientation: how the stored image is to be shown, as
+ *               TIFF and EXIF Orientation number it (0, or 1: as stored;
+ *               2 mirrored left to right; 3 turned 180 degrees; 4 mirrored
+ *               top to bottom; 5 mirrored along the top-left to
+ *               bottom-right diagonal; 6 turned 90 degrees clockwise; 7
+ *               mirrored along the top-right to bottom-left diagonal; 8
+ *               turned 90 degrees counter-clockwise).  The record's width
+ *               and height stay the stored image's: the page takes the
+ *               turned size, and the image data is never changed.  Above 8
+ *               the page is refused.
+ *   bits 16-31  the page index, for IMGFILE_TYPE_TIFF_PAGE: 0 for a TIFF
+ *               file's first page, 1 for its second, up to 65,535.  A page
+ *               index past the file's last page, or one given for any other
+ *               kind, refuses the page.
+ *
+ * Bits 12-15 are reserved and must be 0.  For instance, page 7 of a
+ * received fax, shown as stored:
+ *     info.dwFileType = IMGFILE_TYPE_TIFF_PAGE | IMGFILE_PAGE_INDEX(6);
+ * and a phone photo whose EXIF Orientation is 6:
+ *     info.dwFileType = IMGFILE_TYPE_JPEG_FILE | IMGFILE_ORIENTATION(6); */
+#define IMGFILE_TYPE_MASK 0x000000FFu
+#define IMGFILE_ORIENTATION(nOrientation) ((uint32_t)(nOrientation) << 8)
+#define IMGFILE_PAGE_INDEX(nIndex) ((uint32_t)(nIndex) << 16)
+
+/* The host's description of one image (see the kinds above for which of
+ * its fields may be 0).  The library reads the record only during the page
+ * call and never writes it. */
 typedef struct IMGFILE_INFO {
-    uint32_t dwFileType;    /* IMGFILE_TYPE_JPEG or IMGFILE_TYPE_TIFF */
-    uint32_t dwWidth;       /* image width in pixels */
-    uint32_t dwHeight;      /* image height in pixels */
-    uint32_t dwXResolution; /* horizontal resolution, pixels per inch, at least 1 */
-    uint32_t dwYResolution; /* vertical resolution, pixels per inch, at least 1 */
+    uint32_t dwFileType;    /* the kind, with the orientation and page index above it */
+    uint32_t dwWidth;       /* image width in pixels, as stored */
+    uint32_t dwHeight;      /* image height in pixels, as stored */
+    uint32_t dwXResolution; /* horizontal resolution, pixels per inch */
+    uint32_t dwYResolution; /* vertical resolution, pixels per inch */
 } IMGFILE_INFO;
 
 /* Creates the PDF file pszPdfPath, which must not exist yet, and opens it as
@@ -131,10 +180,14 @@ ORVIMGPDF_API int ORVIMGPDF_CALL OrvImgPdfOpen(const char *pszPdfPath);
  * 1: the page's objects are written; the page is the next page of the
  *    document.
  * 0: no page was added: no document is open, the path or record is null,
- *    the path is empty, the file type is unknown, a resolution is 0, the
- *    size is out of range or smaller than 1/100 inch, the file is missing,
- *    not a regular file or open elsewhere, a fax TIFF is refused, another
- *    program has written to the output, or a read or write failed.  The
+ *    the path is empty, the file type is unknown or asks for what its
+ *    kind cannot give (an orientation above 8, reserved bits, a page index
+ *    past the file's pages or for a kind of one image), a resolution is 0
+ *    (kinds 1 and 2), the size is out of range or smaller than 1/100 inch
+ *    (of the page as turned), a size given does not match the file's, the
+ *    file is missing, not a regular file or open elsewhere, the file is not
+ *    of its kind or holds what its kind refuses, another program has
+ *    written to the output, or a read or write failed.  The
  *    document stays open and valid; bytes already appended stay in the
  *    file, but nothing refers to them. */
 ORVIMGPDF_API int ORVIMGPDF_CALL OrvImgPdfFileWrite(const char *pszImagePath,

@@ -10,6 +10,7 @@
 #include <cassert>
 #include <cstring>
 
+#include "api/ImageKind.h"
 #include "platform/Memory.h"
 
 namespace {
@@ -44,6 +45,13 @@ PDFPAGE_INFO *NewPageEntry(const IMGFILE_INFO *pImageInfo)
     pPage->dwHeight = pImageInfo->dwHeight;
     pPage->dwXResolution = pImageInfo->dwXResolution;
     pPage->dwYResolution = pImageInfo->dwYResolution;
+    IMAGE_REQUEST request{};
+    if (DecodeFileType(pImageInfo->dwFileType, &request)) {
+        pPage->dwOrientation = request.dwOrientation;
+        pPage->bExactSize = IsSelfDescribedKind(request.dwKind) ? 1 : 0;
+    } else {
+        pPage->dwOrientation = 1;
+    }
 
     if (g_pPageList == nullptr)
         g_pPageList = pPage;

@@ -18,10 +18,17 @@ struct PDFPAGE_INFO {
     uint32_t dwContentsOffset; // byte offset of the content stream, 3n+1
     uint32_t dwPageOffset;     // byte offset of the page object, 3n+2
     PDFPAGE_INFO *pNext;       // next page, or null for the last
+    uint32_t dwOrientation;    // 1 to 8: how the stored image is shown (TIFF/EXIF Orientation)
+    uint32_t bExactSize;       // 1: the page is the image's size exactly, to 1/100 pt;
+                               // 0 (kinds 1 and 2): cut to whole 1/100 inch first
 };
 
 // A new record holding the host's size and resolution, offsets 0, already
 // appended to the list; null when no memory is left (the list unchanged).
+// Its orientation and size rule come from the record's dwFileType, which
+// must have passed DecodeFileType (api/ImageKind.h).  Of the kinds that
+// read the file, the image writer fills in the sizes and resolutions the
+// record left 0.
 PDFPAGE_INFO *NewPageEntry(const IMGFILE_INFO *pImageInfo);
 
 // Takes the last record off the list and frees it: a page whose call failed

@@ -4,11 +4,15 @@
 // GetPageTexts.
 #include "pdf/PageObjects.h"
 
+#include "api/ImageKind.h"
 #include "api/PageList.h"
+#include "jpeg/JpegColor.h"
+#include "jpeg/JpegFile.h"
 #include "pdf/DocFrame.h"
 #include "pdf/ImageCopy.h"
-#include "pdf/JpegColor.h"
+#include "png/PngImage.h"
 #include "tiff/FaxImage.h"
+#include "tiff/TiffPage.h"
 
 namespace {
 
@@ -20,8 +24,9 @@ constexpr uint32_t STREAM_END_LENGTH = sizeof(STREAM_END) - 1;
 int GetPageDimensions(const PDFPAGE_INFO *pPage, int *pnWidth, int *pnHeight)
 {
     uint32_t dwWidth = 0, dwHeight = 0;
-    if (!GetPageSize(pPage->dwWidth, pPage->dwXResolution, &dwWidth) ||
-        !GetPageSize(pPage->dwHeight, pPage->dwYResolution, &dwHeight))
+    auto *pfnGetSize = pPage->bExactSize ? GetExactPageSize : GetPageSize;
+    if (!pfnGetSize(pPage->dwWidth, pPage->dwXResolution, &dwWidth) ||
+        !pfnGetSize(pPage->dwHeight, pPage->dwYResolution, &dwHeight))
         return 0;
     *pnWidth = static_cast<int>(dwWidth);
     *pnHeight = static_cast<int>(dwHeight);
@@ -87,29 +92,28 @@ const PAGE_TEXTS *GetPageTexts(const PDFPAGE_INFO *pPage)
 
 } // namespace
 
-int GetPageSize(uint32_t dwPixels, uint32_t dwResolution, uint32_t *pdwSize)
-{
-    if (dwResolution == 0 || dwPixels > 0xFFFFFFFFu / 100)
-        return 0;
-    // A page smaller than a hundredth of an inch would have a media box of
-    // no size, which readers refuse to show.
-    uint64_t qwSize = static_cast<uint64_t>(dwPixels * 100 / dwResolution) * 72;
-    if (qwSize == 0 || qwSize > MAX_PDF_OFFSET)
-        return 0;
-    *pdwSize = static_cast<uint32_t>(qwSize);
-    return 1;
-}
-
 int WriteImageObject(HANDLE hPdfFile, HANDLE hImageFile, uint32_t dwFileType, PDFPAGE_INFO *pPage)
 {
     s_PageTexts.pPage = nullptr;
     if (!GetOutputOffset(hPdfFile, &pPage->dwImageOffset))
         return 0;
-    if (dwFileType == IMGFILE_TYPE_JPEG)
+    IMAGE_REQUEST request{};
+    if (!DecodeFileType(dwFileType, &request))
+        return 0;
+    switch (request.dwKind) {
+    case IMGFILE_TYPE_JPEG:
         return WriteJpegImageObject(hPdfFile, hImageFile, pPage);
-    if (dwFileType == IMGFILE_TYPE_TIFF)
+    case IMGFILE_TYPE_TIFF:
         return WriteFaxImageObject(hPdfFile, hImageFile, pPage);
-    return 0;
+    case IMGFILE_TYPE_TIFF_PAGE:
+        return WriteTiffPageObject(hPdfFile, hImageFile, request.dwPageIndex, pPage);
+    case IMGFILE_TYPE_JPEG_FILE:
+        return WriteJpegFileObject(hPdfFile, hImageFile, pPage);
+    case IMGFILE_TYPE_PNG:
+        return WritePngImageObject(hPdfFile, hImageFile, pPage);
+    default:
+        return 0;
+    }
 }
 
 int WriteJpegImageObject(HANDLE hPdfFile, HANDLE hImageFile, PDFPAGE_INFO *pPage)
@@ -136,9 +140,8 @@ int WriteJpegImageObject(HANDLE hPdfFile, HANDLE hImageFile, PDFPAGE_INFO *pPage
     return WriteImageStream(hPdfFile, hImageFile, pPage, &opening, 0, dwLength, 1);
 }
 
-int WriteImageStream(HANDLE hPdfFile, HANDLE hImageFile, const PDFPAGE_INFO *pPage,
-                     const PDF_TEXT *pOpening, uint32_t dwOffset, uint32_t dwLength, int bMsbFirst,
-                     IMAGE_BYTES *pHeld)
+int BeginImageStream(HANDLE hPdfFile, const PDFPAGE_INFO *pPage, const char *pchOpening,
+                     uint32_t cchOpening, uint64_t qwDataLength)
 {
     // The whole page must fit below 2^31 and leave room for the page tree
     // and the catalog, so that the close can still list everything.  The
@@ -147,17 +150,28 @@ int WriteImageStream(HANDLE hPdfFile, HANDLE hImageFile, const PDFPAGE_INFO *pPa
     const PAGE_TEXTS *pTexts = GetPageTexts(pPage);
     if (pTexts == nullptr)
         return 0;
-    uint64_t qwEnd = static_cast<uint64_t>(pPage->dwImageOffset) + pOpening->cchText + dwLength +
+    uint64_t qwEnd = static_cast<uint64_t>(pPage->dwImageOffset) + cchOpening + qwDataLength +
                      STREAM_END_LENGTH + pTexts->contents.cchText + pTexts->page.cchText +
                      GetFrameLength(GetPageCount());
     if (qwEnd > MAX_PDF_OFFSET)
         return 0;
+    return WritePdfBytes(hPdfFile, pchOpening, cchOpening);
+}
 
-    if (!WritePdfText(hPdfFile, pOpening))
+int EndImageStream(HANDLE hPdfFile)
+{
+    return WritePdfString(hPdfFile, STREAM_END);
+}
+
+int WriteImageStream(HANDLE hPdfFile, HANDLE hImageFile, const PDFPAGE_INFO *pPage,
+                     const PDF_TEXT *pOpening, uint32_t dwOffset, uint32_t dwLength, int bMsbFirst,
+                     IMAGE_BYTES *pHeld)
+{
+    if (!BeginImageStream(hPdfFile, pPage, pOpening->szText, pOpening->cchText, dwLength))
         return 0;
     if (!CopyImageData(hPdfFile, hImageFile, dwOffset, dwLength, bMsbFirst, pHeld))
         return 0;
-    return WritePdfString(hPdfFile, STREAM_END);
+    return EndImageStream(hPdfFile);
 }
 
 int WritePageContents(HANDLE hPdfFile, PDFPAGE_INFO *pPage)

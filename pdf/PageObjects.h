@@ -7,17 +7,12 @@
 
 #include "api/PageList.h"
 #include "pdf/ImageCopy.h"
+#include "pdf/PageSize.h"
 #include "pdf/PdfText.h"
 #include "platform/FileApi.h"
 
-// The page's size along one dimension in hundredths of a point: pixels * 100
-// / resolution, cut to whole hundredths of an inch, times 72.  0 when it
-// cannot be printed: a resolution of 0, pixels * 100 beyond 32 bits, a size
-// of 0 (less than a hundredth of an inch), or a size beyond 2,147,483,647.
-int GetPageSize(uint32_t dwPixels, uint32_t dwResolution, uint32_t *pdwSize);
-
-// Writes the image object for the file type (IMGFILE_TYPE_JPEG or
-// IMGFILE_TYPE_TIFF), recording its offset first.  1 on success, else 0.
+// Writes the image object for the kind that dwFileType names (api/
+// ImageKind.h), recording its offset first.  1 on success, else 0.
 int WriteImageObject(HANDLE hPdfFile, HANDLE hImageFile, uint32_t dwFileType, PDFPAGE_INFO *pPage);
 int WriteJpegImageObject(HANDLE hPdfFile, HANDLE hImageFile, PDFPAGE_INFO *pPage);
 // The page's objects go through the output buffer (PdfText.h): a page of
@@ -30,10 +25,22 @@ int WritePageObject(HANDLE hPdfFile, PDFPAGE_INFO *pPage);
 // Writes an image object whose opening text, up to "stream\r\n", is
 // *pOpening, with dwLength bytes of the image file from dwOffset as its data
 // (bit-reversed when bMsbFirst is 0; from *pHeld when it holds them, see
-// CopyImageData), then the stream's end.  Before writing
-// anything it makes sure that the whole page, and after it the frame of the
-// close, still begin below byte 2^31; if not, the page is refused with 0
-// and nothing is written.
+// CopyImageData), then the stream's end: BeginImageStream, one
+// CopyImageData and EndImageStream.
 int WriteImageStream(HANDLE hPdfFile, HANDLE hImageFile, const PDFPAGE_INFO *pPage,
                      const PDF_TEXT *pOpening, uint32_t dwOffset, uint32_t dwLength, int bMsbFirst,
                      IMAGE_BYTES *pHeld = nullptr);
+
+// The two ends of an image object whose data the caller writes in between,
+// qwDataLength bytes in all (its /Length), for data that comes in more than
+// one range of the file or with bytes of the library's own after it.
+// BeginImageStream first makes sure that the whole page, and after it the
+// frame of the close, still begin below byte 2^31, and that the page's
+// content stream and page object can be formatted (its size is printable);
+// if not, the page is refused with 0 and nothing is written.  Then it
+// writes the opening text, cchOpening bytes at pchOpening (it may be longer
+// than a PDF_TEXT holds: a palette, say).  EndImageStream writes
+// "\r\nendstream\r\nendobj\r\n".
+int BeginImageStream(HANDLE hPdfFile, const PDFPAGE_INFO *pPage, const char *pchOpening,
+                     uint32_t cchOpening, uint64_t qwDataLength);
+int EndImageStream(HANDLE hPdfFile);

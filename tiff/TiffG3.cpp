@@ -23,7 +23,7 @@
 #include <array>
 #include <cstring>
 
-#include "pdf/FileWindow.h"
+#include "platform/FileWindow.h"
 #include "tiff/TiffFormat.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "pdf/FileWindow.h"
+#include "platform/FileWindow.h"
 #include "platform/FileApi.h"
 
 // What the inspection takes from an accepted file.

@@ -175,7 +175,13 @@ TEST_F(DocumentTest, RefusedPagesLeaveNoTrace)
     };
     const Refused refused[] = {
         {"file type 0", m_jpeg, ImageInfo(0, 1728, 2200, 200, 200), false},
-        {"file type 3", m_jpeg, ImageInfo(3, 1728, 2200, 200, 200), false},
+        {"file type 6", m_jpeg, ImageInfo(6, 1728, 2200, 200, 200), false},
+        {"file type 255", m_jpeg, ImageInfo(255, 1728, 2200, 200, 200), false},
+        // What the bits above the kind cannot ask for.
+        {"orientation 9", m_jpeg, ImageInfo(IMGFILE_ORIENTATION(9) | 1, 1728, 2200, 200, 200), false},
+        {"a reserved bit", m_jpeg, ImageInfo(0x1000 | 1, 1728, 2200, 200, 200), false},
+        {"a page index for a JPEG", m_jpeg, ImageInfo(IMGFILE_PAGE_INDEX(1) | 1, 1728, 2200, 200, 200), false},
+        {"a page index for kind 2", m_jpeg, ImageInfo(IMGFILE_PAGE_INDEX(1) | 2, 1728, 2200, 200, 200), false},
         {"missing file", Path("missing.jpg"), LETTER_JPEG, false},
         {"a folder", folder, LETTER_JPEG, false},
         // Not regular files, or files whose size says nothing of their

@@ -15,12 +15,12 @@
 // out with a colour space guessed from a file that could not be read.
 //
 // Local functions: ReadByte, SkipBytes, IsFrameHeader, WalkMarkers.
-#include "pdf/JpegColor.h"
+#include "jpeg/JpegColor.h"
 
 #include <cstdint>
 #include <cstring>
 
-#include "pdf/FileWindow.h"
+#include "platform/FileWindow.h"
 #include "pdf/PdfText.h"
 
 namespace {
