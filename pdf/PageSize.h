@@ -33,9 +33,10 @@ inline int GetPageSize(uint32_t dwPixels, uint32_t dwResolution, uint32_t *pdwSi
 // a size beyond 2,147,483,647.
 inline int GetExactPageSize(uint32_t dwPixels, uint32_t dwResolution, uint32_t *pdwSize)
 {
-    if (dwResolution == 0 || uint64_t{dwPixels} * 100 < dwResolution)
+    uint64_t qwPixels = dwPixels, qwResolution = dwResolution;
+    if (qwResolution == 0 || qwPixels * 100 < qwResolution)
         return 0;
-    uint64_t qwSize = (uint64_t{dwPixels} * 14400 + dwResolution) / (uint64_t{dwResolution} * 2);
+    uint64_t qwSize = (qwPixels * 14400 + qwResolution) / (qwResolution * 2);
     if (qwSize > MAX_PAGE_SIZE)
         return 0;
     *pdwSize = static_cast<uint32_t>(qwSize);

@@ -6,7 +6,7 @@
 #
 #   check_host_includes.sh TOOLS_DIR
 set -eu
-found=$(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](api|pdf|tiff|platform)/' "$1" |
+found=$(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](api|pdf|jpeg|png|tiff|platform)/' "$1" |
     grep -v '[<"]tiff/TiffFormat\.h[>"]' || true)
 if [ -n "$found" ]; then
     echo "the host includes headers internal to the library:" >&2

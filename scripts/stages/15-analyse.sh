@@ -17,7 +17,7 @@ mkdir -p "$analysed"
 python3 - "$PWD" "$build/compile_commands.json" "$analysed" <<'PY'
 import json, os, re, sys
 root, database, out = sys.argv[1:]
-ours = re.compile(re.escape(root) + r"/(api|pdf|tiff|platform|tools)/")
+ours = re.compile(re.escape(root) + r"/(api|pdf|jpeg|png|tiff|platform|tools)/")
 commands = [c for c in json.load(open(database))
             if ours.match(os.path.normpath(os.path.join(c["directory"], c["file"])))]
 json.dump(commands, open(os.path.join(out, "compile_commands.json"), "w"), indent=1)
@@ -26,7 +26,7 @@ with open(os.path.join(out, "files"), "w") as files:
                                 for c in commands})))
 PY
 mapfile -t files <"$analysed/files"
-mapfile -t others < <(find api pdf tiff platform tools -name '*.cpp' -o -name '*.c' | sort |
+mapfile -t others < <(find api pdf jpeg png tiff platform tools -name '*.cpp' -o -name '*.c' | sort |
     while read -r file; do grep -qxF "$PWD/$file" "$analysed/files" || echo "$file"; done)
 echo "== clang-tidy and cppcheck: ${#files[@]} files as the build compiles them," \
     "${#others[@]} as Windows code (${others[*]})"
