@@ -1,6 +1,7 @@
 // PageSize.h - a page's size from an image's pixels and resolution, in
 // hundredths of a point, as the content stream's matrix and the media box
-// print it ("%d.%02d").
+// print it ("%d.%02d"); and the density arithmetic that turns what an image
+// file declares into pixels per inch.
 //
 // Header-only and free of the library's other headers, so that the library
 // and its command-line host compute a page's size the same way.
@@ -41,4 +42,46 @@ inline int GetExactPageSize(uint32_t dwPixels, uint32_t dwResolution, uint32_t *
         return 0;
     *pdwSize = static_cast<uint32_t>(qwSize);
     return 1;
+}
+
+// Units an image file can declare its density in.
+enum DENSITY_UNIT : uint32_t {
+    DENSITY_NONE,  // a ratio only (JFIF units 0, TIFF ResolutionUnit 1, PNG pHYs unit 0)
+    DENSITY_INCH,
+    DENSITY_CM,
+    DENSITY_METRE, // PNG pHYs unit 1
+};
+
+// qwNumerator / qwDenominator pixels per unit as whole pixels per inch,
+// rounded half up; 0 when that is no density: no unit, a zero denominator,
+// a number beyond 32 bits, or a result of 0 or one beyond 32 bits.
+inline uint32_t GetDensityPerInch(uint64_t qwNumerator, uint64_t qwDenominator, DENSITY_UNIT unit)
+{
+    // Every unit keeps the numbers below 2^46, so the sums cannot overflow.
+    if (qwDenominator == 0 || qwNumerator > UINT32_MAX || qwDenominator > UINT32_MAX)
+        return 0;
+    uint64_t qwDensity = 0;
+    switch (unit) {
+    case DENSITY_NONE:
+        return 0;
+    case DENSITY_INCH:
+        qwDensity = (2 * qwNumerator + qwDenominator) / (2 * qwDenominator);
+        break;
+    case DENSITY_CM: // 2.54 cm to the inch
+        qwDensity = (508 * qwNumerator + 100 * qwDenominator) / (200 * qwDenominator);
+        break;
+    case DENSITY_METRE: // 0.0254 m to the inch
+        qwDensity = (508 * qwNumerator + 10000 * qwDenominator) / (20000 * qwDenominator);
+        break;
+    }
+    return qwDensity > UINT32_MAX ? 0 : static_cast<uint32_t>(qwDensity);
+}
+
+// A density declared for one axis only holds for both (square pixels).
+inline void CompleteDensity(uint32_t *pdwX, uint32_t *pdwY)
+{
+    if (*pdwX == 0)
+        *pdwX = *pdwY;
+    if (*pdwY == 0)
+        *pdwY = *pdwX;
 }

@@ -34,6 +34,50 @@ TEST(PageSizeTest, SizeIsCutToHundredthsOfAnInchThenTurnedIntoPoints)
     EXPECT_EQ(GetPageSize(0, 200, &dwSize), 0);
 }
 
+TEST(PageSizeTest, ExactSizeIsRoundedToHundredthsOfAPoint)
+{
+    struct Case {
+        uint32_t dwPixels, dwResolution, dwExpected;
+    };
+    const Case cases[] = {
+        // 1,728 x 2,200 at 204 x 196 dpi: 609.88 x 808.16, where the cut
+        // size gives 609.84 x 807.84.
+        {1728, 204, 60988}, {2200, 196, 80816}, {2480, 300, 59520}, {1, 72, 100},
+        {3, 300, 72},       {1, 64, 113}, // 1.125 pt rounds half up
+        {0xFFFFFFFFu, 0xFFFFFFFFu, 7200}, {298261, 1, 2147479200u},
+    };
+    for (const Case &c : cases) {
+        uint32_t dwSize = 0xDEAD;
+        EXPECT_EQ(GetExactPageSize(c.dwPixels, c.dwResolution, &dwSize), 1) << c.dwPixels;
+        EXPECT_EQ(dwSize, c.dwExpected) << c.dwPixels << " at " << c.dwResolution;
+    }
+    uint32_t dwSize = 0;
+    EXPECT_EQ(GetExactPageSize(1728, 0, &dwSize), 0);
+    EXPECT_EQ(GetExactPageSize(298262, 1, &dwSize), 0); // beyond 2,147,483,647
+    EXPECT_EQ(GetExactPageSize(1, 300, &dwSize), 0);    // less than 1/100 inch
+    EXPECT_EQ(GetExactPageSize(0, 200, &dwSize), 0);
+}
+
+TEST(PageSizeTest, DensityPerInchFromEachUnit)
+{
+    EXPECT_EQ(GetDensityPerInch(300, 1, DENSITY_INCH), 300u);
+    EXPECT_EQ(GetDensityPerInch(409, 2, DENSITY_INCH), 205u); // 204.5 rounds up
+    EXPECT_EQ(GetDensityPerInch(118, 1, DENSITY_CM), 300u);   // 299.72
+    EXPECT_EQ(GetDensityPerInch(11811, 1, DENSITY_METRE), 300u);
+    EXPECT_EQ(GetDensityPerInch(3780, 1, DENSITY_METRE), 96u);
+    EXPECT_EQ(GetDensityPerInch(300, 1, DENSITY_NONE), 0u);
+    EXPECT_EQ(GetDensityPerInch(300, 0, DENSITY_INCH), 0u);
+    EXPECT_EQ(GetDensityPerInch(1, 3, DENSITY_INCH), 0u);
+    EXPECT_EQ(GetDensityPerInch(0xFFFFFFFF, 1, DENSITY_CM), 0u); // beyond 32 bits per inch
+
+    uint32_t dwX = 0, dwY = 98;
+    CompleteDensity(&dwX, &dwY);
+    EXPECT_EQ(dwX, 98u);
+    dwX = 204, dwY = 0;
+    CompleteDensity(&dwX, &dwY);
+    EXPECT_EQ(dwY, 204u);
+}
+
 // The page tree and catalog of N pages, built from their templates.
 uint64_t FrameLengthByHand(int32_t nPages)
 {
