@@ -17,15 +17,15 @@
 #include <string>
 
 #include "OrvImgPDF.h"
-#include "tools/Cleanup.h"
-#include "tools/ImageFile.h"
-#include "tools/ImageWait.h"
-#include "tools/Messages.h"
-#include "tools/Options.h"
-#include "tools/Output.h"
-#include "tools/PageAdd.h"
-#include "tools/PageCheck.h"
-#include "tools/TiffPages.h"
+#include "tools/cli/Messages.h"
+#include "tools/cli/Options.h"
+#include "tools/decide/PageCheck.h"
+#include "tools/input/ImageFile.h"
+#include "tools/output/Cleanup.h"
+#include "tools/output/Output.h"
+#include "tools/pages/ImageWait.h"
+#include "tools/pages/PageAdd.h"
+#include "tools/pages/TiffPages.h"
 #include "tools/platform/HostFile.h"
 
 namespace {

@@ -10,10 +10,10 @@
 
 #include "TestSupport.h"
 #include "TiffBuilder.h"
-#include "tools/ImageFile.h"
-#include "tools/ImageHeader.h"
-#include "tools/JpegHeader.h"
-#include "tools/TiffFile.h"
+#include "tools/input/ImageFile.h"
+#include "tools/input/ImageHeader.h"
+#include "tools/input/JpegHeader.h"
+#include "tools/input/TiffFile.h"
 
 namespace {
 

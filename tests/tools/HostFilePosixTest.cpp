@@ -15,7 +15,7 @@
 #include <unistd.h>
 
 #include "TestSupport.h"
-#include "tools/Cleanup.h"
+#include "tools/output/Cleanup.h"
 #include "tools/platform/HostFile.h"
 
 namespace {

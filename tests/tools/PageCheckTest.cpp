@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tools/PageCheck.h"
+#include "tools/decide/PageCheck.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
-#include "tools/ByteSource.h"
-#include "tools/fax/FaxEncode.h"
+#include "tools/codec/fax/FaxEncode.h"
+#include "tools/io/ByteSource.h"
 
 std::string Bits(const std::string &bits)
 {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Reference.h"
-#include "tools/fax/FaxDecode.h"
+#include "tools/codec/fax/FaxDecode.h"
 
 // Bytes from a string of '0' and '1' (other characters are ignored), most
 // significant bit first, the last byte padded with 0 bits.

@@ -10,7 +10,7 @@
 
 #include "Reference.h"
 #include "TestSupport.h"
-#include "tools/TiffPrepare.h"
+#include "tools/prepare/TiffPrepare.h"
 
 namespace {
 

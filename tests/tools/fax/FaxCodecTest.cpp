@@ -11,9 +11,9 @@
 #include "CodecHelpers.h"
 #include "Reference.h"
 #include "TestSupport.h"
-#include "tools/fax/FaxDecode.h"
-#include "tools/fax/FaxEncode.h"
-#include "tools/fax/FaxEol.h"
+#include "tools/codec/fax/FaxDecode.h"
+#include "tools/codec/fax/FaxEncode.h"
+#include "tools/codec/fax/FaxEol.h"
 
 namespace {
 

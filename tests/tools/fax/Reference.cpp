@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
-#include "tools/fax/FaxCodes.h"
+#include "tools/codec/fax/FaxCodes.h"
 
 namespace {
 

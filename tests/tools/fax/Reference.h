@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/fax/FaxRow.h"
+#include "tools/codec/fax/FaxRow.h"
 
 // An image as stored pixel values, rows packed eight pixels to a byte, most
 // significant bit first; what a value means is the file's photometric

@@ -11,7 +11,7 @@
 #include "CodecHelpers.h"
 #include "Reference.h"
 #include "TestSupport.h"
-#include "tools/TiffFile.h"
+#include "tools/input/TiffFile.h"
 
 namespace {
 

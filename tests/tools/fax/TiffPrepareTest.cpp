@@ -16,7 +16,7 @@
 #include "CodecHelpers.h"
 #include "Reference.h"
 #include "TestSupport.h"
-#include "tools/TiffPrepare.h"
+#include "tools/prepare/TiffPrepare.h"
 
 namespace {
 

@@ -1,0 +1,42 @@
+// ImageHeader.cpp - telling JPEG from TIFF by their first bytes, and the
+// density arithmetic both readers share.
+#include "tools/input/ImageHeader.h"
+
+#include "tools/input/JpegHeader.h"
+#include "tools/input/TiffFile.h"
+
+IMAGE_KIND GetImageKind(const uint8_t *pbData, size_t cbData)
+{
+    if (IsJpegStart(pbData, cbData))
+        return IMAGE_JPEG;
+    if (IsTiffStart(pbData, cbData))
+        return IMAGE_TIFF;
+    return IMAGE_NONE;
+}
+
+uint32_t GetDensityPerInch(uint64_t qwNumerator, uint64_t qwDenominator, DENSITY_UNIT unit)
+{
+    // Both units keep the numbers below 2^42, so the sums cannot overflow.
+    if (qwDenominator == 0 || qwNumerator > UINT32_MAX || qwDenominator > UINT32_MAX)
+        return 0;
+    uint64_t qwDensity = 0;
+    switch (unit) {
+    case DENSITY_NONE:
+        return 0;
+    case DENSITY_INCH:
+        qwDensity = (2 * qwNumerator + qwDenominator) / (2 * qwDenominator);
+        break;
+    case DENSITY_CM: // 2.54 cm to the inch
+        qwDensity = (508 * qwNumerator + 100 * qwDenominator) / (200 * qwDenominator);
+        break;
+    }
+    return qwDensity > UINT32_MAX ? 0 : static_cast<uint32_t>(qwDensity);
+}
+
+void CompleteDensity(IMAGE_HEADER *pHeader)
+{
+    if (pHeader->dwXDensity == 0)
+        pHeader->dwXDensity = pHeader->dwYDensity;
+    if (pHeader->dwYDensity == 0)
+        pHeader->dwYDensity = pHeader->dwXDensity;
+}
