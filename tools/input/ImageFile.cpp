@@ -1,4 +1,5 @@
-// ImageFile.cpp - opening an image file and reading a JPEG file's headers.
+// ImageFile.cpp - opening an image file, telling its kind, and reading a
+// JPEG file's headers.
 #include "tools/input/ImageFile.h"
 
 #include <algorithm>
@@ -6,6 +7,7 @@
 #include <vector>
 
 #include "tools/input/JpegHeader.h"
+#include "tools/input/TiffFile.h"
 
 namespace {
 
@@ -16,6 +18,15 @@ namespace {
 constexpr uint64_t HEADER_READS[] = {uint64_t{16} * 1024, uint64_t{64} * 1024, MAX_HEADER_READ};
 
 } // namespace
+
+IMAGE_KIND GetImageKind(const uint8_t *pbData, size_t cbData)
+{
+    if (IsJpegStart(pbData, cbData))
+        return IMAGE_JPEG;
+    if (IsTiffStart(pbData, cbData))
+        return IMAGE_TIFF;
+    return IMAGE_NONE;
+}
 
 int OpenImageFile(const std::string &path, IMAGE_FILE *pImage, std::string *pProblem)
 {

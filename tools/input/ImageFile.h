@@ -1,12 +1,19 @@
 // ImageFile.h - opening an image file from disk for the header readers,
-// with what goes wrong put in words for the user.
+// telling its kind from its first bytes, with what goes wrong put in words
+// for the user.  The kind is told here, above the JPEG and TIFF readers,
+// and not in ImageHeader.h, which both of them build on.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "tools/input/ImageHeader.h"
 #include "tools/io/ByteSource.h"
+
+// The kind of file whose first bytes are pbData[0, cbData): a JPEG by its
+// SOI marker, a TIFF by its header; IMAGE_NONE for anything else.
+IMAGE_KIND GetImageKind(const uint8_t *pbData, size_t cbData);
 
 // The most of a JPEG file the host reads into memory to find its headers.
 constexpr uint64_t MAX_HEADER_READ = uint64_t{1} << 30;

@@ -1,18 +1,5 @@
-// ImageHeader.cpp - telling JPEG from TIFF by their first bytes, and the
-// density arithmetic both readers share.
+// ImageHeader.cpp - the density arithmetic the JPEG and TIFF readers share.
 #include "tools/input/ImageHeader.h"
-
-#include "tools/input/JpegHeader.h"
-#include "tools/input/TiffFile.h"
-
-IMAGE_KIND GetImageKind(const uint8_t *pbData, size_t cbData)
-{
-    if (IsJpegStart(pbData, cbData))
-        return IMAGE_JPEG;
-    if (IsTiffStart(pbData, cbData))
-        return IMAGE_TIFF;
-    return IMAGE_NONE;
-}
 
 uint32_t GetDensityPerInch(uint64_t qwNumerator, uint64_t qwDenominator, DENSITY_UNIT unit)
 {

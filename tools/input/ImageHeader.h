@@ -1,7 +1,7 @@
 // ImageHeader.h - what the command-line host reads from an image file to
-// describe it to the library: the kind of file, its size in pixels and the
-// density it declares, and the density arithmetic the JPEG and TIFF readers
-// share.
+// describe it to the library: the kind of file (told from its first bytes
+// by ImageFile.h), its size in pixels and the density it declares, and the
+// density arithmetic the JPEG and TIFF readers share.
 //
 // The library takes an image's size and resolution from its host and never
 // reads them from the file, so the host reads them, with code of its own:
@@ -11,7 +11,6 @@
 // statuses below, which makes it an entry point for fuzzing.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
 enum IMAGE_KIND : uint32_t {
@@ -41,10 +40,6 @@ struct IMAGE_HEADER {
     uint8_t bPrecision;
     uint16_t wOrientation;
 };
-
-// The kind of file whose first bytes are pbData[0, cbData): a JPEG by its
-// SOI marker, a TIFF by its header; IMAGE_NONE for anything else.
-IMAGE_KIND GetImageKind(const uint8_t *pbData, size_t cbData);
 
 // Units a density can be declared in.
 enum DENSITY_UNIT : uint32_t {
