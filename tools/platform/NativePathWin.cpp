@@ -1,12 +1,8 @@
-// NativePath.cpp - converting between the host's byte paths and
-// std::filesystem's, in the system's ANSI code page on Windows.
+// NativePathWin.cpp - converting between the host's byte paths and
+// std::filesystem's wide ones, in the system's ANSI code page.
 #include "tools/platform/NativePath.h"
 
-#if defined(_WIN32)
 #include <windows.h>
-#endif
-
-#if defined(_WIN32)
 
 std::filesystem::path NativePath(const std::string &path)
 {
@@ -34,17 +30,3 @@ std::string NarrowPath(const std::filesystem::path &path)
                         nullptr, nullptr);
     return narrow;
 }
-
-#else
-
-std::filesystem::path NativePath(const std::string &path)
-{
-    return std::filesystem::path(path);
-}
-
-std::string NarrowPath(const std::filesystem::path &path)
-{
-    return path.native();
-}
-
-#endif
