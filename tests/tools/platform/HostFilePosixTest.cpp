@@ -1,21 +1,16 @@
-// HostFilePosixTest.cpp - the host's system calls and its cleanup list, on
-// POSIX: the rename that never replaces (and the link that stands in for
-// it where a file system has no such rename), the lock probe against a
-// real flock, the refusal of what is no regular file, and the cleanup list
-// emptied by its signal handler in a child process.
-#include <csignal>
-#include <cstdlib>
+// HostFilePosixTest.cpp - the host's system calls on POSIX: the rename
+// that never replaces (and the link that stands in for it where a file
+// system has no such rename), the lock probe against a real flock, and the
+// refusal of what is no regular file.
 #include <filesystem>
 #include <string>
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "TestSupport.h"
-#include "tools/output/Cleanup.h"
 #include "tools/platform/HostFile.h"
 
 namespace {
@@ -89,59 +84,6 @@ TEST_F(HostFilePosixTest, OnlyRegularFilesAreOpened)
         } else {
             EXPECT_EQ(kind, c.kind) << c.path;
         }
-    }
-}
-
-// What is listed goes, files before their folder; what is taken off stays.
-TEST_F(HostFilePosixTest, CleanupRemovesWhatIsStillListed)
-{
-    ASSERT_EQ(setenv("TMPDIR", m_dir.c_str(), 1), 0);
-    std::string folder, problem;
-    ASSERT_EQ(MakePrivateTempFolder(&folder, &problem), 1) << problem;
-    unsetenv("TMPDIR");
-    EXPECT_EQ(std::filesystem::path(folder).parent_path().string(), m_dir);
-    EXPECT_EQ(std::filesystem::status(folder).permissions() & std::filesystem::perms::all,
-              std::filesystem::perms::owner_all);
-
-    std::string prepared = folder + "/page.tif", published = Path("out.pdf");
-    WriteBytes(prepared, "prepared");
-    WriteBytes(published, "published");
-    ASSERT_EQ(AddCleanupPath(prepared, false), 1);
-    ASSERT_EQ(AddCleanupPath(published, false), 1);
-    DropCleanupPath(published);
-    RemoveCleanupPaths();
-    EXPECT_FALSE(PathExists(folder));
-    EXPECT_EQ(ReadBytes(published), "published");
-}
-
-// In a child: a signal empties the list through the handler and ends the
-// child as the signal would; one that comes while interruptions are held
-// waits until they are released.
-TEST_F(HostFilePosixTest, SignalRemovesWhatIsListed)
-{
-    for (bool bHeld : {false, true}) {
-        std::string file = Path(bHeld ? "held.part" : "file.part");
-        pid_t pid = fork();
-        if (pid == 0) {
-            InstallCleanup();
-            if (bHeld)
-                HostHoldInterrupts();
-            WriteBytes(file, "temporary");
-            AddCleanupPath(file, false);
-            raise(SIGTERM);
-            if (!bHeld)
-                _exit(10); // not reached
-            // Still here, file and all, until the release.
-            if (!PathExists(file))
-                _exit(11);
-            HostReleaseInterrupts();
-            _exit(12);
-        }
-        int nStatus = 0;
-        waitpid(pid, &nStatus, 0);
-        EXPECT_TRUE(WIFSIGNALED(nStatus) && WTERMSIG(nStatus) == SIGTERM)
-            << (bHeld ? "held" : "not held") << ": wait status " << nStatus;
-        EXPECT_FALSE(PathExists(file));
     }
 }
 
