@@ -5,6 +5,9 @@
 // the program defines _dowildcard non-zero: each argument with * or ? that
 // is not in quotes becomes the names it matches (in the order the file
 // system lists them), and an argument that matches nothing stays as it is.
+// Nothing calls on it, so it is built into orvimgpdf.exe itself
+// (cmake/WindowsTool.cmake) and not into the platform room's library, from
+// which the linker would leave it out.
 extern "C" {
 int _dowildcard = -1; // NOLINT(bugprone-reserved-identifier): the C runtime's name
 }
