@@ -21,9 +21,9 @@
 #include <tiffio.h>
 #include <unistd.h>
 
-#include "tools/TiffPrepare.h"
-#include "tools/fax/FaxDecode.h"
-#include "tools/fax/FaxEncode.h"
+#include "tools/codec/fax/FaxDecode.h"
+#include "tools/codec/fax/FaxEncode.h"
+#include "tools/prepare/TiffPrepare.h"
 
 namespace {
 

@@ -10,7 +10,7 @@ if(MINGW)
   # which the tests check, instead of hiding inside.)
   target_link_options(orvimgpdf PRIVATE -static-libgcc -static-libstdc++)
   target_link_options(orvimgpdf PRIVATE $<$<CONFIG:Release,MinSizeRel>:-s>)
-  target_sources(orvimgpdf PRIVATE ${PROJECT_SOURCE_DIR}/tools/windows/Wildcard.cpp)
+  target_sources(orvimgpdf PRIVATE ${PROJECT_SOURCE_DIR}/tools/platform/Wildcard.cpp)
 endif()
 
 # In the build tree too it sits beside the DLL, where Windows looks first

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/ImageHeader.h"
-#include "tools/JpegHeader.h"
+#include "tools/input/ImageHeader.h"
+#include "tools/input/JpegHeader.h"
 
 namespace {
 

@@ -24,9 +24,9 @@
 
 #include <unistd.h>
 
-#include "tools/TiffPrepare.h"
-#include "tools/fax/FaxDecode.h"
-#include "tools/fax/FaxEncode.h"
+#include "tools/codec/fax/FaxDecode.h"
+#include "tools/codec/fax/FaxEncode.h"
+#include "tools/prepare/TiffPrepare.h"
 
 namespace {
 

@@ -2,14 +2,17 @@
 // of the pages of the image files, in the order given.
 //
 // It uses the library as any host does, through its three exported calls.
-// Everything the library leaves to its host is done by the host's own
-// modules, in this order for each image: wait for it and open it
-// (ImageWait, ImageFile); for a JPEG, read its headers, decide whether and
-// how it can be a page (PageCheck) and add the page (PageAdd); for a TIFF,
-// the same for each of its pages, prepared as a file the library takes
-// where it cannot take the page as it is (TiffPages).  Then the document is
-// closed and published (Output).  What the library reports only as 0 comes
-// back from them in words, and is printed here (Messages).
+// Everything the library leaves to its host is done in the rooms of tools/,
+// a folder for each stage, used here in this order: the command line read
+// (cli/) and the output opened under a temporary name (output/); then for
+// each image, wait for it (pages/ImageWait) and open it and read its
+// headers (input/), decide whether and how it can be a page (decide/),
+// prepare a TIFF page as a file the library takes where it cannot take the
+// page as it is (prepare/, through pages/TiffPages), and add the page
+// (pages/); then the document is closed and published (output/).  Beneath
+// them lie the fax codec (codec/), reading by position (io/) and the
+// system calls (platform/).  What the library reports only as 0 comes back
+// from them in words, and is printed here (cli/Messages).
 //
 // Local functions: ReportOutcome, MakeJpegPage, MakeTiffPages, MakeImagePages,
 // FinishOutput, RunHost.
@@ -17,15 +20,15 @@
 #include <string>
 
 #include "OrvImgPDF.h"
-#include "tools/Cleanup.h"
-#include "tools/ImageFile.h"
-#include "tools/ImageWait.h"
-#include "tools/Messages.h"
-#include "tools/Options.h"
-#include "tools/Output.h"
-#include "tools/PageAdd.h"
-#include "tools/PageCheck.h"
-#include "tools/TiffPages.h"
+#include "tools/cli/Messages.h"
+#include "tools/cli/Options.h"
+#include "tools/decide/PageCheck.h"
+#include "tools/input/ImageFile.h"
+#include "tools/output/Cleanup.h"
+#include "tools/output/Output.h"
+#include "tools/pages/ImageWait.h"
+#include "tools/pages/PageAdd.h"
+#include "tools/pages/TiffPages.h"
 #include "tools/platform/HostFile.h"
 
 namespace {

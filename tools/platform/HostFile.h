@@ -3,11 +3,12 @@
 // replaces, removing what it made, interrupt handlers, temporary folders,
 // and telling a full device from other write errors.
 //
-// HostFilePosix.cpp and HostFileWin.cpp implement it side by side; nothing
-// else in tools/ knows which system it is built for.  Every call that can
-// fail returns 1 or 0; where a caller needs to know why, the system's error
-// number (errno, or GetLastError on Windows) comes back in *pnError, to be
-// put in words by ClassifyHostError and DescribeHostError.
+// HostFilePosix.cpp and HostFileWin.cpp implement it side by side, as
+// NativePathPosix.cpp and NativePathWin.cpp do NativePath.h; nothing
+// outside tools/platform/ knows which system it is built for.  Every call
+// that can fail returns 1 or 0; where a caller needs to know why, the
+// system's error number (errno, or GetLastError on Windows) comes back in
+// *pnError, to be put in words by ClassifyHostError and DescribeHostError.
 #pragma once
 
 #include <cstddef>

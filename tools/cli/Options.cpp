@@ -1,0 +1,215 @@
+// Options.cpp - parsing the command line of orvimgpdf.
+//
+// Local functions: ParseNumber, ParseDpi, ParseWait, TakeValue, IsOption,
+// DescribeUnknownOption.
+#include "tools/cli/Options.h"
+
+#include <cstring>
+#include <filesystem>
+
+#include "tools/platform/NativePath.h"
+
+namespace {
+
+// A whole number from 1 to 1,000,000: a density above that gives pages too
+// small to show anything.
+int ParseNumber(const std::string &text, uint32_t *pdwValue)
+{
+    if (text.empty() || text.size() > 7)
+        return 0;
+    uint32_t dwValue = 0;
+    for (char ch : text) {
+        if (ch < '0' || ch > '9')
+            return 0;
+        dwValue = dwValue * 10 + static_cast<uint32_t>(ch - '0');
+    }
+    if (dwValue == 0 || dwValue > 1000000)
+        return 0;
+    *pdwValue = dwValue;
+    return 1;
+}
+
+// Seconds from 0 (do not wait) to a day.
+int ParseWait(const std::string &text, uint32_t *pdwSeconds)
+{
+    if (text == "0") {
+        *pdwSeconds = 0;
+        return 1;
+    }
+    return ParseNumber(text, pdwSeconds) && *pdwSeconds <= 86400;
+}
+
+// "N" for both axes or "XxY".
+int ParseDpi(const std::string &text, uint32_t *pdwX, uint32_t *pdwY)
+{
+    size_t ibX = text.find_first_of("xX");
+    if (ibX == std::string::npos)
+        return ParseNumber(text, pdwX) && ParseNumber(text, pdwY);
+    return ParseNumber(text.substr(0, ibX), pdwX) && ParseNumber(text.substr(ibX + 1), pdwY);
+}
+
+// The value of an option given as "--name=VALUE", "-oVALUE" or in the next
+// argument.
+int TakeValue(int argc, const char *const *argv, int *piArg, size_t cchName, const char *pszOption,
+              std::string *pValue, std::string *pError)
+{
+    const char *pszArg = argv[*piArg];
+    if (pszArg[cchName] != '\0') {
+        *pValue = pszArg + cchName + (pszArg[cchName] == '=' ? 1 : 0);
+        return 1;
+    }
+    if (*piArg + 1 >= argc) {
+        *pError = std::string("option ") + pszOption + " needs a value";
+        return 0;
+    }
+    *pValue = argv[++*piArg];
+    return 1;
+}
+
+bool IsOption(const char *pszArg, const char *pszLong)
+{
+    size_t cch = std::strlen(pszLong);
+    return std::strncmp(pszArg, pszLong, cch) == 0 && (pszArg[cch] == '\0' || pszArg[cch] == '=');
+}
+
+// A name like "-page.jpg" is more likely a file than a mistyped option: say
+// how to give it.
+std::string DescribeUnknownOption(const std::string &arg)
+{
+    std::error_code error;
+    bool bFile = std::filesystem::exists(NativePath(arg), error) || arg.find('.') != std::string::npos;
+    std::string text = "unknown option " + arg;
+    if (bFile)
+        text += " (for a file of that name, put -- before it or write ./" + arg + ")";
+    return text;
+}
+
+} // namespace
+
+int ParseOptions(int argc, const char *const *argv, OPTIONS *pOptions, std::string *pError)
+{
+    *pOptions = OPTIONS{};
+    pOptions->dwWaitSeconds = DEFAULT_WAIT_SECONDS;
+    bool bOutputGiven = false;
+    bool bOptionsEnded = false;
+    for (int iArg = 1; iArg < argc; iArg++) {
+        const char *pszArg = argv[iArg];
+        if (bOptionsEnded || pszArg[0] != '-') {
+            pOptions->imagePaths.emplace_back(pszArg);
+            continue;
+        }
+        if (std::strcmp(pszArg, "--") == 0) {
+            bOptionsEnded = true;
+        } else if (std::strcmp(pszArg, "-h") == 0 || std::strcmp(pszArg, "--help") == 0) {
+            pOptions->bHelp = true;
+            return 1;
+        } else if (std::strcmp(pszArg, "--version") == 0) {
+            pOptions->bVersion = true;
+            return 1;
+        } else if (std::strcmp(pszArg, "-q") == 0 || std::strcmp(pszArg, "--quiet") == 0) {
+            pOptions->bQuiet = true;
+        } else if (std::strcmp(pszArg, "-v") == 0 || std::strcmp(pszArg, "--verbose") == 0) {
+            pOptions->bVerbose = true;
+        } else if (std::strncmp(pszArg, "-o", 2) == 0 || IsOption(pszArg, "--output")) {
+            if (bOutputGiven) {
+                *pError = "the output file is given twice";
+                return 0;
+            }
+            size_t cchName = pszArg[1] == 'o' ? 2 : std::strlen("--output");
+            if (!TakeValue(argc, argv, &iArg, cchName, "-o", &pOptions->outputPath, pError))
+                return 0;
+            if (pOptions->outputPath.empty()) {
+                *pError = "the output file name is empty";
+                return 0;
+            }
+            pOptions->bToStdout = pOptions->outputPath == "-";
+            bOutputGiven = true;
+        } else if (IsOption(pszArg, "--wait")) {
+            std::string value;
+            if (!TakeValue(argc, argv, &iArg, std::strlen("--wait"), "--wait", &value, pError))
+                return 0;
+            if (!ParseWait(value, &pOptions->dwWaitSeconds)) {
+                *pError = "--wait takes seconds, a whole number from 0 to 86400, not '" + value + "'";
+                return 0;
+            }
+        } else if (IsOption(pszArg, "--dpi")) {
+            std::string value;
+            if (!TakeValue(argc, argv, &iArg, std::strlen("--dpi"), "--dpi", &value, pError))
+                return 0;
+            if (!ParseDpi(value, &pOptions->dwXDpi, &pOptions->dwYDpi)) {
+                *pError = "--dpi takes N or XxY, whole numbers from 1 to 1000000, not '" + value + "'";
+                return 0;
+            }
+        } else if (std::strcmp(pszArg, "-") == 0) {
+            *pError = "images are read from files only, not from standard input";
+            return 0;
+        } else {
+            *pError = DescribeUnknownOption(pszArg);
+            return 0;
+        }
+    }
+
+    if (!bOutputGiven) {
+        *pError = "no output file: give it with -o OUT.pdf";
+        return 0;
+    }
+    if (pOptions->imagePaths.empty()) {
+        *pError = "no image files";
+        return 0;
+    }
+    return 1;
+}
+
+const char *GetUsageText()
+{
+    return "Usage: orvimgpdf [OPTIONS] -o OUT.pdf IMAGE...\n"
+           "Makes a PDF of the images, in the order given: one page for each JPEG\n"
+           "file, one page for each page of a TIFF file.  JPEG files go in as they\n"
+           "are, and so do fax TIFF files the library takes (one page, one strip of\n"
+           "CCITT Group 3 1-D data, little-endian).  Any other black-and-white TIFF\n"
+           "page (Group 3 in strips or 2-D, Group 4, modified Huffman, PackBits,\n"
+           "uncompressed, either byte order) goes in as Group 3 1-D: its strips\n"
+           "joined where that gives the same image, else decoded and coded again,\n"
+           "pixel for pixel the same, in a private temporary folder under TMPDIR\n"
+           "that is removed however the run ends.  Each page is the image's size at\n"
+           "its density.  OUT.pdf must not exist yet; it is never overwritten.  It\n"
+           "appears only once it is complete: until then the PDF is written as\n"
+           "OUT.pdf.orvimgpdf-XXXXXX.part beside it, which is removed if the run\n"
+           "fails or is interrupted.\n"
+           "\n"
+           "Options:\n"
+           "  -o, --output OUT.pdf  the PDF file to make; - writes it to standard\n"
+           "                        output once it is complete\n"
+           "      --dpi N | XxY     density for every page, in pixels per inch, in\n"
+           "                        place of the files' own; without it, a page\n"
+           "                        that declares none is taken as 200 dpi (TIFF)\n"
+           "                        or 72 dpi (JPEG)\n"
+           "      --wait SECONDS    how long to wait for an image that another\n"
+           "                        program holds locked (default 10; 0: no wait)\n"
+           "  -v, --verbose         a line for each page: which page of the PDF it\n"
+           "                        is, and whether it went in as it was, with its\n"
+           "                        strips joined, or re-encoded\n"
+           "  -q, --quiet           no summary, progress line, warning or note;\n"
+           "                        errors only\n"
+           "  -h, --help            this text\n"
+           "      --version         the version\n"
+           "\n"
+           "The file type comes from the content, not the name.  A page's density\n"
+           "comes from JFIF or EXIF (JPEG) or its own XResolution, YResolution and\n"
+           "ResolutionUnit (TIFF).  The summary on standard output says how many\n"
+           "pages the PDF holds and, when some had to be prepared, how many went in\n"
+           "as they were, with their strips joined and re-encoded.\n"
+           "\n"
+           "Refused, with the file, the page and the reason: TIFF pages that are not\n"
+           "black and white (grey, colour, JPEG-compressed, tiled) or whose data is\n"
+           "damaged; JPEG files that PDF readers cannot show (arithmetic coding,\n"
+           "lossless and hierarchical JPEG, samples of other than 8 bits); pages\n"
+           "smaller than 1/100 inch.  The other pages still go in.  A JPEG whose\n"
+           "EXIF Orientation asks for a turn or a mirror goes in as stored, with a\n"
+           "warning: the page shows the image unrotated.  A name starting with - is\n"
+           "given after -- or as ./-name.\n"
+           "\n"
+           "Exit status: 0 every page went in; 1 a page or the output failed (the\n"
+           "PDF then holds the other pages, or is not made); 2 a usage error;\n"
+           "128+N ended by signal N (SIGINT, SIGTERM, SIGHUP: nothing is left).\n";
+}

@@ -1,0 +1,106 @@
+// PageCheck.cpp - deciding whether an image can be a page that PDF readers
+// show.
+//
+// PDF readers decode baseline and progressive JPEG with Huffman coding and
+// 8-bit samples.  Given the rest, the library would embed the file all the
+// same and report success, and readers would draw a blank or garbled page,
+// so the host refuses it here with the reason.
+//
+// Local functions: GetHundredthsOfInch, DescribeOrientation.
+#include "tools/decide/PageCheck.h"
+
+namespace {
+
+// The page's size along one axis in whole hundredths of an inch, as the
+// library cuts it.
+uint64_t GetHundredthsOfInch(uint32_t dwPixels, uint32_t dwDensity)
+{
+    return dwDensity == 0 ? 0 : uint64_t{dwPixels} * 100 / dwDensity;
+}
+
+// What a viewer that applies EXIF Orientation 2 to 8 does to the stored
+// image.
+const char *DescribeOrientation(uint16_t wOrientation)
+{
+    switch (wOrientation) {
+    case 2:
+        return "mirrored left to right";
+    case 3:
+        return "turned 180 degrees";
+    case 4:
+        return "mirrored top to bottom";
+    case 5:
+        return "mirrored along its top-left to bottom-right diagonal";
+    case 6:
+        return "turned 90 degrees clockwise";
+    case 7:
+        return "mirrored along its top-right to bottom-left diagonal";
+    case 8:
+        return "turned 90 degrees counter-clockwise";
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+std::string DescribeUnshownJpeg(uint8_t bFrameMarker, uint8_t bPrecision)
+{
+    // SOFn: bit 3 arithmetic coding, bit 2 hierarchical, the low two bits 3
+    // lossless (SOF3, SOF7, SOF11, SOF15).
+    uint32_t n = bFrameMarker - 0xC0u;
+    bool bArithmetic = (n & 8) != 0;
+    bool bHierarchical = (n & 4) != 0;
+    bool bLossless = (n & 3) == 3;
+    std::string kinds;
+    for (auto [bIs, pszKind] : {std::pair<bool, const char *>{bHierarchical, "hierarchical"},
+                                {bLossless, "lossless"},
+                                {bArithmetic, "arithmetic-coded"}}) {
+        if (bIs)
+            kinds += (kinds.empty() ? "" : ", ") + std::string(pszKind);
+    }
+    std::string what;
+    if (!kinds.empty())
+        what = kinds + " JPEG (SOF" + std::to_string(n) + ")";
+    else if (bPrecision != 8)
+        what = std::to_string(bPrecision) + "-bit samples";
+    else
+        return "";
+    return "JPEG file: " + what + ", which PDF readers do not show; only baseline or progressive JPEG "
+           "with Huffman coding and 8-bit samples is taken";
+}
+
+int PlanPage(const IMAGE_HEADER &header, uint32_t dwXDpi, uint32_t dwYDpi, PAGE_PLAN *pPlan,
+             std::string *pRefusal)
+{
+    bool bTiff = header.kind == IMAGE_TIFF;
+    if (!bTiff) {
+        *pRefusal = DescribeUnshownJpeg(header.bFrameMarker, header.bPrecision);
+        if (!pRefusal->empty())
+            return 0;
+    }
+
+    uint32_t dwDefault = bTiff ? DEFAULT_TIFF_DPI : DEFAULT_JPEG_DPI;
+    IMGFILE_INFO &info = pPlan->info;
+    info.dwFileType = bTiff ? IMGFILE_TYPE_TIFF : IMGFILE_TYPE_JPEG;
+    info.dwWidth = header.dwWidth;
+    info.dwHeight = header.dwHeight;
+    info.dwXResolution = dwXDpi != 0 ? dwXDpi : header.dwXDensity != 0 ? header.dwXDensity : dwDefault;
+    info.dwYResolution = dwYDpi != 0 ? dwYDpi : header.dwYDensity != 0 ? header.dwYDensity : dwDefault;
+
+    // A page cut to 0 hundredths of an inch shows nothing.
+    if (GetHundredthsOfInch(info.dwWidth, info.dwXResolution) == 0 ||
+        GetHundredthsOfInch(info.dwHeight, info.dwYResolution) == 0) {
+        *pRefusal = "the page would be smaller than 1/100 inch: " + std::to_string(info.dwWidth) + " x " +
+                    std::to_string(info.dwHeight) + " pixels at " + std::to_string(info.dwXResolution) + " x " +
+                    std::to_string(info.dwYResolution) + " dpi (give a lower --dpi)";
+        return 0;
+    }
+
+    pPlan->warning.clear();
+    if (const char *pszTurn = bTiff ? nullptr : DescribeOrientation(header.wOrientation))
+        pPlan->warning = "warning: its EXIF Orientation " + std::to_string(header.wOrientation) +
+                         " is not applied: the page shows the image unrotated, as stored, where a "
+                         "photo viewer shows it " + pszTurn;
+    return 1;
+}

@@ -1,0 +1,57 @@
+// ImageHeader.h - what the command-line host reads from an image file to
+// describe it to the library: the kind of file (told from its first bytes
+// by ImageFile.h), its size in pixels and the density it declares, and the
+// density arithmetic the JPEG and TIFF readers share.
+//
+// The library takes an image's size and resolution from its host and never
+// reads them from the file, so the host reads them, with code of its own:
+// JPEG headers from a buffer that holds the file's beginning (JpegHeader.h),
+// TIFF directories page by page by seeking (TiffFile.h).  The JPEG reader
+// never reads outside its buffer, and any content ends in one of the
+// statuses below, which makes it an entry point for fuzzing.
+#pragma once
+
+#include <cstdint>
+
+enum IMAGE_KIND : uint32_t {
+    IMAGE_NONE = 0,
+    IMAGE_JPEG = 1, // starts with the SOI marker
+    IMAGE_TIFF = 2, // starts with a classic TIFF header, either byte order
+};
+
+enum HEADER_STATUS : uint32_t {
+    HEADER_OK,
+    HEADER_NOT_IMAGE, // neither a JPEG nor a TIFF
+    HEADER_SHORT,     // the buffer ends before the headers that give the size
+    HEADER_BAD,       // a JPEG or TIFF whose size cannot be taken
+};
+
+// A JPEG file's headers (a TIFF page's are a TIFF_PAGE).
+struct IMAGE_HEADER {
+    IMAGE_KIND kind;
+    uint32_t dwWidth;           // pixels, at least 1 when the status is HEADER_OK
+    uint32_t dwHeight;
+    uint32_t dwXDensity;        // pixels per inch, rounded; 0: the file declares none
+    uint32_t dwYDensity;
+    const char *pszProblem;     // why, for HEADER_SHORT and HEADER_BAD; else null
+    // JPEG only: the frame header's marker (0xC0 to 0xCF: SOF0 to SOF15)
+    // and sample precision, and the EXIF Orientation (0 when none is given).
+    uint8_t bFrameMarker;
+    uint8_t bPrecision;
+    uint16_t wOrientation;
+};
+
+// Units a density can be declared in.
+enum DENSITY_UNIT : uint32_t {
+    DENSITY_NONE, // a ratio only (JFIF units 0, TIFF ResolutionUnit 1)
+    DENSITY_INCH,
+    DENSITY_CM,
+};
+
+// qwNumerator / qwDenominator pixels per unit as whole pixels per inch,
+// rounded half up; 0 when that is no density: no unit, a zero denominator,
+// a result of 0 or one beyond 32 bits.
+uint32_t GetDensityPerInch(uint64_t qwNumerator, uint64_t qwDenominator, DENSITY_UNIT unit);
+
+// A density declared for one axis only holds for both (square pixels).
+void CompleteDensity(IMAGE_HEADER *pHeader);

@@ -1,0 +1,47 @@
+// PageAdd.h - adding one page to the open document through the library's
+// page call, and finding out why when the call fails.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "OrvImgPDF.h"
+#include "tools/output/Output.h"
+#include "tools/pages/ImageWait.h"
+
+enum PAGE_OUTCOME {
+    PAGE_ADDED,
+    PAGE_REFUSED, // this page is not in the document; the next may be
+    PAGE_NO_ROOM, // the output has no room left: no further page can go in
+    PAGE_SIGNALLED, // an interruption was noted (Windows): the run ends
+};
+
+// How a page went in.
+enum PAGE_METHOD : uint32_t {
+    PAGE_AS_IS,       // the image file as it was: a JPEG, or a TIFF the library took
+    PAGE_JOINED,      // a TIFF page's strips joined into one
+    PAGE_REENCODED,   // a TIFF page decoded and coded again
+    PAGE_METHOD_COUNT,
+};
+
+// The pages of a run: how many went in each way, and how many were tried
+// (an image that could not be read counts as one).
+struct PAGE_TALLY {
+    size_t acAdded[PAGE_METHOD_COUNT];
+    size_t cTried;
+};
+
+inline size_t CountAddedPages(const PAGE_TALLY &tally)
+{
+    return tally.acAdded[PAGE_AS_IS] + tally.acAdded[PAGE_JOINED] + tally.acAdded[PAGE_REENCODED];
+}
+
+// The image file at imagePath, described by info, as page nPage of the
+// output; pageName names it in messages ("fax.tif page 2").  An image that
+// another program takes between the host's wait and the library's open is
+// waited for again, within what is left of *pWait.  *pProblem for
+// PAGE_REFUSED is one sentence without the page's name; for PAGE_NO_ROOM a
+// sentence about the output, naming the page.
+PAGE_OUTCOME AddPage(const std::string &imagePath, const std::string &pageName, const IMGFILE_INFO &info,
+                     const OUTPUT &output, size_t nPage, IMAGE_WAIT *pWait, std::string *pProblem);

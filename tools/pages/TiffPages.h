@@ -1,0 +1,54 @@
+// TiffPages.h - the pages of a TIFF file, one after the other: each read,
+// planned, prepared when the library cannot take it as it is, and added to
+// the document.  How each page went in, or why it did not, goes back to the
+// caller, which prints it.
+//
+// A single-page file that the library may take unchanged is tried as it is,
+// from its own path: a TIFF the library refuses writes nothing to the
+// document.  Every other page, and such a file when the library refuses it,
+// is written as a file the library takes by construction (TiffPrepare.h)
+// in a private temporary folder, made at the first such page and removed
+// with everything in it however the run ends; the prepared file itself is
+// removed right after its page call.  A page's size comes from its own
+// resolution, unless --dpi gives one; without either, DEFAULT_TIFF_DPI.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "tools/input/TiffFile.h"
+#include "tools/io/ByteSource.h"
+#include "tools/output/Output.h"
+#include "tools/pages/ImageWait.h"
+#include "tools/pages/PageAdd.h"
+
+// One TIFF file being read page by page; its source is open in between.
+struct TIFF_PAGES {
+    std::string path;
+    BYTE_SOURCE *pSource; // the file's, owned by the caller's IMAGE_FILE
+    TIFF_FILE file;
+};
+
+// How one page went.
+struct TIFF_PAGE_REPORT {
+    uint32_t nFilePage;    // 1 for the file's first page
+    PAGE_OUTCOME outcome;
+    PAGE_METHOD method;    // for PAGE_ADDED
+    std::string problem;   // for PAGE_REFUSED one sentence without the page's
+                           // name; for PAGE_NO_ROOM one about the output
+};
+
+// Starts reading the TIFF file at path, open in *pSource (which must
+// outlive *pPages).  1 when it has pages to read; 0 with *pProblem ("not a
+// TIFF file", "a BigTIFF file, which cannot be read", ...).
+int OpenTiffPages(const std::string &path, BYTE_SOURCE *pSource, TIFF_PAGES *pPages, std::string *pProblem);
+
+// The file's next page as page nPage of the output, at dwXDpi x dwYDpi
+// when given (--dpi; 0 for the page's own).  1 with *pReport; 0 when the
+// file has no more pages.
+int AddNextTiffPage(TIFF_PAGES *pPages, uint32_t dwXDpi, uint32_t dwYDpi, const OUTPUT &output, size_t nPage,
+                    IMAGE_WAIT *pWait, TIFF_PAGE_REPORT *pReport);
+
+// "fax.tif page 3", for messages.
+std::string NameTiffPage(const std::string &path, uint32_t nFilePage);
