@@ -26,9 +26,10 @@ namespace {
 
 // The file type asks for what a page can be, and, for the kinds that take
 // their numbers from the record alone, both dimensions give a printable
-// page size (resolutions of at least 1, sizes in range).  The kinds that
-// read the file check their numbers once they have read it, before they
-// write anything.
+// page size (resolutions of at least 1, sizes in range).  A page turned a
+// quarter has the same two sides, swapped, so the check holds for every
+// orientation.  The kinds that read the file check their numbers once they
+// have read it, before they write anything.
 bool IsPageInfoValid(const IMGFILE_INFO *pImageInfo)
 {
     IMAGE_REQUEST request{};

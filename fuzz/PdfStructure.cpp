@@ -1,7 +1,7 @@
 // PdfStructure.cpp - a quick structural check of a finished document.
 //
 // Local functions: ParseNumber, Expect, GetOffsets, CheckImage,
-// CheckContents, CheckPage.
+// SplitMatrix, ReadPaintedSize, CheckContents, CheckPage.
 #include "PdfStructure.h"
 
 #include <cstdint>
@@ -92,6 +92,50 @@ std::string CheckImage(const std::string &pdf, size_t *pAt, int nObject)
     return "";
 }
 
+// The six numbers of a cm matrix "a b c d e f", as the library prints them:
+// "0", or a size "%d.%02d", after a minus sign when negative.
+bool SplitMatrix(const std::string &matrix, std::vector<std::string> *pNumbers)
+{
+    for (size_t at = 0;;) {
+        size_t end = matrix.find(' ', at);
+        std::string number = matrix.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        size_t first = number.compare(0, 1, "-") == 0 ? 1 : 0, dot = number.find('.');
+        bool bSize = dot != std::string::npos && dot > first && dot + 3 == number.size() &&
+                     number.find_first_not_of("0123456789", first) == dot &&
+                     number.find_first_not_of("0123456789", dot + 1) == std::string::npos;
+        if (number != "0" && !bSize)
+            return false;
+        pNumbers->push_back(number);
+        if (end == std::string::npos)
+            return pNumbers->size() == 6;
+        at = end + 1;
+    }
+}
+
+// The matrix maps the image's unit square onto the whole of a W x H page,
+// turned or mirrored in any of the eight ways: either [a 0 0 d e f] or
+// [0 b c 0 e f], the translation moving the square back onto the page
+// wherever a side's sign is negative.  The media box it paints: "W H".
+bool ReadPaintedSize(const std::string &matrix, std::string *pSize)
+{
+    std::vector<std::string> m;
+    if (!SplitMatrix(matrix, &m))
+        return false;
+    auto Magnitude = [](const std::string &number) { return number[0] == '-' ? number.substr(1) : number; };
+    bool bAcross = m[1] == "0" && m[2] == "0";
+    bool bTurned = m[0] == "0" && m[3] == "0";
+    if (bAcross == bTurned)
+        return false;
+    const std::string &x = bAcross ? m[0] : m[2], &y = bAcross ? m[3] : m[1];
+    if (x == "0" || y == "0")
+        return false;
+    const std::string w = Magnitude(x), h = Magnitude(y);
+    if (m[4] != (x[0] == '-' ? w : "0") || m[5] != (y[0] == '-' ? h : "0"))
+        return false;
+    *pSize = w + " " + h;
+    return true;
+}
+
 std::string CheckContents(const std::string &pdf, size_t *pAt, int nObject, int nPage, std::string *pSize)
 {
     size_t at = *pAt;
@@ -104,13 +148,11 @@ std::string CheckContents(const std::string &pdf, size_t *pAt, int nObject, int 
     at += static_cast<size_t>(cbData);
     if (!Expect(pdf, &at, "\r\n\tendstream\r\nendobj\r\n"))
         return "content stream " + std::to_string(nObject) + " does not end /Length bytes after its stream";
-    const std::string painted = " 0 0 cm\r\n\t/Im" + std::to_string(nPage) + " Do\r\n\tQ";
-    size_t cm = data.find(" 0 0 ");
-    if (data.compare(0, 4, "\tq\r\n") != 0 || cm == std::string::npos ||
-        data.size() < painted.size() || data.compare(data.size() - painted.size(), painted.size(), painted) != 0)
+    const std::string opening = "\tq\r\n\t", painted = " cm\r\n\t/Im" + std::to_string(nPage) + " Do\r\n\tQ";
+    if (data.size() < opening.size() + painted.size() || data.compare(0, opening.size(), opening) != 0 ||
+        data.compare(data.size() - painted.size(), painted.size(), painted) != 0 ||
+        !ReadPaintedSize(data.substr(opening.size(), data.size() - opening.size() - painted.size()), pSize))
         return "content stream " + std::to_string(nObject) + " does not paint /Im" + std::to_string(nPage);
-    // "W 0 0 H", as the media box has it: "W H".
-    *pSize = data.substr(5, cm - 5) + " " + data.substr(cm + 5, data.size() - painted.size() - cm - 5);
     *pAt = at;
     return "";
 }

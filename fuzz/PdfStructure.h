@@ -14,7 +14,8 @@
 //  - each page's three objects back to back: the image stream and the
 //    content stream as long as their /Length, the page object naming its
 //    image, its content stream and its parent, its media box the size its
-//    content stream paints;
+//    content stream paints (the image's unit square mapped onto the whole
+//    page, as stored or turned and mirrored in any of the eight ways);
 //  - the page tree listing every page object, the catalog naming it.
 // Bytes between one page's page object and the next page's image object
 // (what a failed page left) are allowed; nothing may refer to them.

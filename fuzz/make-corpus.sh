@@ -25,6 +25,10 @@ for jpg in "$data"/*.jpg; do
 done
 { info 2 1728 120 204 98 $((0x0605)); cat "$data/fax_g3_lsb.tif"; } > corpus/fuzz_page/fax_g3_lsb-write7.tif
 { info 1 64 48 72 72 $((0x010D)); cat "$data/gray.jpg"; } > corpus/fuzz_page/gray-short-write2.jpg
+# Turned pages: a JPEG in orientation 6 and a fax in 3 (the kind with
+# IMGFILE_ORIENTATION(n) above it).
+{ info $((0x0601)) 64 48 300 200 7; cat "$data/rgb.jpg"; } > corpus/fuzz_page/rgb-orientation6.jpg
+{ info $((0x0302)) 1728 120 204 98 7; cat "$data/fax_g3.tif"; } > corpus/fuzz_page/fax_g3-orientation3.tif
 # The host's readers: the test images as they are, the refused TIFFs of
 # the host's tests, and the samples' JPEGs (densities in dpi and dots/cm).
 cp "$data"/*.jpg "$data"/*.tif ../tests/tools/data/*.tif corpus/fuzz_cli_headers/

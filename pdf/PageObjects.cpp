@@ -1,8 +1,11 @@
 // PageObjects.cpp - a page's image object, content stream and page object.
 //
-// Local functions: GetPageDimensions, FormatPageContents, FormatPageObject,
-// GetPageTexts.
+// Local functions: IsTurnedAcross, GetPageDimensions, FormatMatrixNumber,
+// FormatPageContents, FormatPageObject, GetPageTexts.
 #include "pdf/PageObjects.h"
+
+#include <array>
+#include <cstdio>
 
 #include "api/ImageKind.h"
 #include "api/PageList.h"
@@ -19,22 +22,76 @@ namespace {
 constexpr char STREAM_END[] = "\r\nendstream\r\nendobj\r\n";
 constexpr uint32_t STREAM_END_LENGTH = sizeof(STREAM_END) - 1;
 
+// How each orientation draws the image's unit square onto the page: the
+// six numbers of the cm matrix [a b c d e f], each -1, 0 or 1 times the
+// page's width (a, c, e: the x of a point) or its height (b, d, f: its y).
+// The unit square has the image's first row at the top (v = 1) and its
+// first column at the left (u = 0); a point (u, v) lands at (a u + c v + e,
+// b u + d v + f).  Orientation 1 is [W 0 0 H 0 0], the matrix of an image
+// shown as stored; 5 to 8 take the image's rows to the page's columns,
+// which is why their page has the image's height as its width.
+constexpr std::array<std::array<int8_t, 6>, 8> ORIENTATION_MATRICES = {{
+    {{1, 0, 0, 1, 0, 0}},   // 1: as stored
+    {{-1, 0, 0, 1, 1, 0}},  // 2: mirrored left to right
+    {{-1, 0, 0, -1, 1, 1}}, // 3: turned 180 degrees
+    {{1, 0, 0, -1, 0, 1}},  // 4: mirrored top to bottom
+    {{0, -1, -1, 0, 1, 1}}, // 5: mirrored along the top-left to bottom-right diagonal
+    {{0, -1, 1, 0, 0, 1}},  // 6: turned 90 degrees clockwise
+    {{0, 1, 1, 0, 0, 0}},   // 7: mirrored along the top-right to bottom-left diagonal
+    {{0, 1, -1, 0, 1, 0}},  // 8: turned 90 degrees counter-clockwise
+}};
+
+// Orientations 5 to 8 show the image's rows as the page's columns.
+constexpr bool IsTurnedAcross(uint32_t dwOrientation)
+{
+    return dwOrientation >= 5;
+}
+
 // The page's width and height in hundredths of a point, as the content
-// stream's matrix and the media box print them.
+// stream's matrix and the media box print them: the image's size at its
+// resolutions, turned.  Each side keeps its own axis's resolution, so a
+// turned page has the two sides of the page as stored, swapped, and
+// passes the size limits exactly when the page as stored does.
 int GetPageDimensions(const PDFPAGE_INFO *pPage, int *pnWidth, int *pnHeight)
 {
-    uint32_t dwWidth = 0, dwHeight = 0;
-    auto *pfnGetSize = pPage->bExactSize ? GetExactPageSize : GetPageSize;
-    if (!pfnGetSize(pPage->dwWidth, pPage->dwXResolution, &dwWidth) ||
-        !pfnGetSize(pPage->dwHeight, pPage->dwYResolution, &dwHeight))
+    // Every record holds 1 to 8 (NewPageEntry); anything else is refused
+    // rather than drawn some way.
+    if (pPage->dwOrientation < 1 || pPage->dwOrientation > ORIENTATION_MATRICES.size())
         return 0;
-    *pnWidth = static_cast<int>(dwWidth);
-    *pnHeight = static_cast<int>(dwHeight);
+    uint32_t dwAcross = 0, dwDown = 0;
+    auto *pfnGetSize = pPage->bExactSize ? GetExactPageSize : GetPageSize;
+    if (!pfnGetSize(pPage->dwWidth, pPage->dwXResolution, &dwAcross) ||
+        !pfnGetSize(pPage->dwHeight, pPage->dwYResolution, &dwDown))
+        return 0;
+    bool bTurned = IsTurnedAcross(pPage->dwOrientation);
+    *pnWidth = static_cast<int>(bTurned ? dwDown : dwAcross);
+    *pnHeight = static_cast<int>(bTurned ? dwAcross : dwDown);
     return 1;
 }
 
+// One number of the matrix, nSign (-1, 0 or 1) times nSize hundredths of
+// a point: "0", or the size as "%d.%02d", after a minus sign when it is
+// negative.  A size prints as the media box prints it, and orientation 1
+// prints exactly the matrix "W 0 0 H 0 0" of a page shown as stored.
+struct MATRIX_NUMBER {
+    char szText[16];
+};
+
+int FormatMatrixNumber(int nSign, int nSize, MATRIX_NUMBER *pNumber)
+{
+    if (nSign == 0) {
+        pNumber->szText[0] = '0';
+        pNumber->szText[1] = '\0';
+        return 1;
+    }
+    int cch = std::snprintf(pNumber->szText, sizeof(pNumber->szText), "%s%d.%02d",
+                            nSign < 0 ? "-" : "", nSize / 100, nSize % 100);
+    return cch > 0 && static_cast<size_t>(cch) < sizeof(pNumber->szText);
+}
+
 // The content stream of page n: the graphics state saved, the image's unit
-// square scaled onto the whole page, the image painted, the state restored.
+// square mapped onto the whole page as the orientation asks, the image
+// painted, the state restored.
 int FormatPageContents(const PDFPAGE_INFO *pPage, PDF_TEXT *pText)
 {
     int w = 0, h = 0;
@@ -42,10 +99,17 @@ int FormatPageContents(const PDFPAGE_INFO *pPage, PDF_TEXT *pText)
         return 0;
     int32_t n = GetPageCount();
 
+    const std::array<int8_t, 6> &anSigns = ORIENTATION_MATRICES[pPage->dwOrientation - 1];
+    std::array<MATRIX_NUMBER, 6> matrix{};
+    for (size_t i = 0; i < matrix.size(); i++)
+        if (!FormatMatrixNumber(anSigns[i], i % 2 == 0 ? w : h, &matrix[i]))
+            return 0;
+
     // The stream's data first, then the object around it.
     PDF_TEXT data;
-    if (!FormatPdfText(&data, "\tq\r\n\t%d.%02d 0 0 %d.%02d 0 0 cm\r\n\t/Im%d Do\r\n\tQ", w / 100,
-                       w % 100, h / 100, h % 100, n))
+    if (!FormatPdfText(&data, "\tq\r\n\t%s %s %s %s %s %s cm\r\n\t/Im%d Do\r\n\tQ",
+                       matrix[0].szText, matrix[1].szText, matrix[2].szText, matrix[3].szText,
+                       matrix[4].szText, matrix[5].szText, n))
         return 0;
     return FormatPdfText(pText, "%d 0 obj\r\n\t<</Length %d>>\r\n\tstream\r\n%s\r\n\tendstream\r\nendobj\r\n",
                          3 * n + 1, static_cast<int>(data.cchText), data.szText);

@@ -40,22 +40,38 @@ std::vector<CORPUS_PAGE> BuildMixedPages()
     return pages;
 }
 
+bool IsTurnedAcross(uint32_t dwOrientation)
+{
+    return dwOrientation >= 5;
+}
+
 } // namespace
 
 IMGFILE_INFO CORPUS_PAGE::Info() const
 {
-    return IMGFILE_INFO{kind == PAGE_KIND::Fax ? uint32_t(IMGFILE_TYPE_TIFF) : uint32_t(IMGFILE_TYPE_JPEG),
-                        dwWidth, dwHeight, dwXDpi, dwYDpi};
+    uint32_t dwKind = kind == PAGE_KIND::Fax ? uint32_t(IMGFILE_TYPE_TIFF) : uint32_t(IMGFILE_TYPE_JPEG);
+    return IMGFILE_INFO{dwKind | IMGFILE_ORIENTATION(dwOrientation), dwWidth, dwHeight, dwXDpi, dwYDpi};
 }
 
 PAGE_BOX CORPUS_PAGE::Box() const
 {
-    return PAGE_BOX{0, 0, PageSide(dwWidth, dwXDpi), PageSide(dwHeight, dwYDpi)};
+    int64_t nAcross = PageSide(dwWidth, dwXDpi), nDown = PageSide(dwHeight, dwYDpi);
+    if (IsTurnedAcross(dwOrientation))
+        return PAGE_BOX{0, 0, nDown, nAcross};
+    return PAGE_BOX{0, 0, nAcross, nDown};
 }
 
 PAGE_REQUEST CORPUS_PAGE::Request(int nPage) const
 {
-    return PAGE_REQUEST{nPage, dwWidth, dwHeight, dwXDpi, dwYDpi};
+    bool bTurned = dwOrientation != 1;
+    if (IsTurnedAcross(dwOrientation))
+        return PAGE_REQUEST{nPage, dwHeight, dwWidth, dwYDpi, dwXDpi, bTurned};
+    return PAGE_REQUEST{nPage, dwWidth, dwHeight, dwXDpi, dwYDpi, bTurned};
+}
+
+std::string CORPUS_PAGE::Name() const
+{
+    return dwOrientation == 1 ? file : file + ", orientation " + std::to_string(dwOrientation);
 }
 
 const std::vector<CORPUS_PAGE> &MixedPages()
@@ -77,8 +93,20 @@ bool DecodePageReference(const CORPUS_PAGE &page, const std::string &workDir, PA
         if (!DecodeFaxReference(path, workDir, &pReference->smooth, pError))
             return false;
         pReference->repeat = pReference->smooth;
-        return true;
+        RASTER &lastRow = pReference->lastRow;
+        lastRow = pReference->smooth;
+        for (uint32_t y = 0; y < lastRow.dwHeight; y++)
+            for (uint32_t x = 0; x < lastRow.dwWidth; x++)
+                for (int i = 0; i < 3; i++)
+                    lastRow.Pixel(x, y)[i] = y + 1 == lastRow.dwHeight ? 0 : 255;
+    } else if (!DecodeJpegReference(path, JPEG_UPSAMPLING::Smooth, workDir, &pReference->smooth, pError) ||
+               !DecodeJpegReference(path, JPEG_UPSAMPLING::Repeat, workDir, &pReference->repeat, pError)) {
+        return false;
     }
-    return DecodeJpegReference(path, JPEG_UPSAMPLING::Smooth, workDir, &pReference->smooth, pError) &&
-           DecodeJpegReference(path, JPEG_UPSAMPLING::Repeat, workDir, &pReference->repeat, pError);
+    if (page.dwOrientation == 1)
+        return true;
+    for (RASTER *pRaster : {&pReference->smooth, &pReference->repeat, &pReference->lastRow})
+        if (pRaster->dwWidth != 0 && !TurnRaster(*pRaster, page.dwOrientation, workDir, pRaster, pError))
+            return false;
+    return true;
 }

@@ -16,16 +16,22 @@ enum class PAGE_KIND { JpegRgb, JpegGray, JpegCmyk, Fax };
 struct CORPUS_PAGE {
     std::string file; // in tests/interop/data
     PAGE_KIND kind;
-    uint32_t dwWidth, dwHeight; // pixels
+    uint32_t dwWidth, dwHeight; // pixels, as stored
     uint32_t dwXDpi, dwYDpi;
+    uint32_t dwOrientation = 1; // how the page shows the image (TIFF/EXIF Orientation)
 
     IMGFILE_INFO Info() const;
     // The page size rule: each side is pixels * 100 / resolution, cut to
-    // whole hundredths of an inch, times 72: hundredths of a point.
+    // whole hundredths of an inch, times 72: hundredths of a point.  For
+    // orientations 5 to 8 the page's width is the image's height, and its
+    // height the image's width, each at its own resolution.
     PAGE_BOX Box() const;
     // Rendering one image pixel on one device pixel; only meaningful where
-    // the cut above loses nothing.
+    // the cut above loses nothing.  Turned a quarter, the page is rendered
+    // at the vertical resolution across and the horizontal one down.
     PAGE_REQUEST Request(int nPage) const;
+    // The page's name in messages: the file, and its orientation but for 1.
+    std::string Name() const;
 };
 
 // Every image of the corpus, as the mixed document holds them, in order.
@@ -36,10 +42,14 @@ std::string CorpusPath(const std::string &name);
 
 // The reference rasters of one page, decoded by independent tools: for
 // JPEG pages djpeg's default decode and its -nosmooth decode (see
-// PageCheck.h), for fax pages tiffcp's.
+// PageCheck.h), for fax pages tiffcp's; turned, when the page's
+// orientation asks for it, by ImageMagick.
 struct PAGE_REFERENCE {
     RASTER smooth;
     RASTER repeat;
+    // Fax pages: the page's size, black where the image's last row is shown
+    // (the last row as stored, turned with the rest), white elsewhere.
+    RASTER lastRow;
 };
 bool DecodePageReference(const CORPUS_PAGE &page, const std::string &workDir, PAGE_REFERENCE *pReference,
                          std::string *pError);

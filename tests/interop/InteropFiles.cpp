@@ -188,7 +188,7 @@ bool ReaderTest::Render(const std::string &pdf, const std::vector<DOC_PAGE> &pag
 
 void ReaderTest::Record(const std::string &document, const DOC_PAGE &page, const std::string &measure) const
 {
-    std::cout << "[ measure  ] | " << document << " | " << page.nPage << " | " << page.image.file << " | "
+    std::cout << "[ measure  ] | " << document << " | " << page.nPage << " | " << page.image.Name() << " | "
               << ReaderName(Reader()) << " | " << measure << " |\n";
 }
 

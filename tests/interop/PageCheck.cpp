@@ -4,11 +4,12 @@
 // (Readers.cpp), so the page is the image, pixel for pixel:
 //
 //  - Fax pages: identical to libtiff's decode in every reader, except the
-//    last row in pdf.js, which is not compared: pdf.js's G3 decoder drops
-//    the last line unless an EOL code follows it, and libtiff (and so
-//    ImageMagick) ends a G3 1-D strip right after the last line's codes.
-//    pdf.js leaves that row white, or, with /BlackIs1 in /DecodeParms,
-//    white but for its first pixel.
+//    image's last row in pdf.js (wherever a turned page shows it), which
+//    is not compared: pdf.js's G3 decoder drops the last line unless an
+//    EOL code follows it, and libtiff (and so ImageMagick) ends a G3 1-D
+//    strip right after the last line's codes.  pdf.js leaves that row
+//    white, or, with /BlackIs1 in /DecodeParms, white but for its first
+//    pixel.
 //  - JPEG pages in DeviceRGB or DeviceGray: poppler, MuPDF and Ghostscript
 //    decode with libjpeg and are identical to djpeg's default decode.
 //    pdf.js has a JPEG decoder of its own, which repeats each chroma
@@ -24,24 +25,43 @@
 //    over 100.
 #include "PageCheck.h"
 
+#include <algorithm>
+
 namespace {
 
 const int PDFJS_JPEG_MAX_DELTA = 3;
 const double CMYK_MAX_RMSE = 32.0;
 
-PAGE_VERDICT CheckFax(READER reader, const RASTER &rendered, const RASTER &reference)
+// The reference with the rendered page's pixels where mask is black: a
+// comparison with it counts the differences everywhere else.
+RASTER TakeMasked(const RASTER &reference, const RASTER &rendered, const RASTER &mask)
+{
+    RASTER taken = reference;
+    for (uint32_t y = 0; y < taken.dwHeight; y++)
+        for (uint32_t x = 0; x < taken.dwWidth; x++)
+            if (mask.Pixel(x, y)[0] == 0)
+                std::copy(rendered.Pixel(x, y), rendered.Pixel(x, y) + 3, taken.Pixel(x, y));
+    return taken;
+}
+
+PAGE_VERDICT CheckFax(READER reader, const RASTER &rendered, const PAGE_REFERENCE &reference)
 {
     PAGE_VERDICT verdict;
-    RASTER_DIFF whole = CompareRasters(rendered, reference);
+    RASTER_DIFF whole = CompareRasters(rendered, reference.smooth);
     verdict.measure = whole.bSameSize && whole.cDiffering == 0 ? "identical" : DescribeDiff(whole);
-    if (!whole.bSameSize || reference.dwHeight == 0)
+    if (!whole.bSameSize || reference.smooth.dwHeight == 0)
         return verdict;
     if (reader != READER::PdfJs) {
         verdict.bShowsImage = whole.cDiffering == 0;
         return verdict;
     }
-    RASTER_DIFF above = CompareRasters(rendered, reference, 0, reference.dwHeight - 1);
-    verdict.bShowsImage = above.cDiffering == 0;
+    if (reference.lastRow.dwWidth != reference.smooth.dwWidth ||
+        reference.lastRow.dwHeight != reference.smooth.dwHeight) {
+        verdict.measure += "; the reference does not say where the last row is shown";
+        return verdict;
+    }
+    RASTER_DIFF others = CompareRasters(rendered, TakeMasked(reference.smooth, rendered, reference.lastRow));
+    verdict.bShowsImage = others.cDiffering == 0;
     if (verdict.bShowsImage && whole.cDiffering != 0)
         verdict.measure = "identical but the last row (" + std::to_string(whole.cDiffering) + " pixels differ)";
     return verdict;
@@ -52,7 +72,7 @@ PAGE_VERDICT CheckFax(READER reader, const RASTER &rendered, const RASTER &refer
 PAGE_VERDICT CheckPage(READER reader, PAGE_KIND kind, const RASTER &rendered, const PAGE_REFERENCE &reference)
 {
     if (kind == PAGE_KIND::Fax)
-        return CheckFax(reader, rendered, reference.smooth);
+        return CheckFax(reader, rendered, reference);
 
     PAGE_VERDICT verdict;
     bool bOwnDecoder = reader == READER::PdfJs && kind != PAGE_KIND::JpegCmyk;
@@ -73,5 +93,5 @@ PAGE_VERDICT CheckPage(READER reader, PAGE_KIND kind, const RASTER &rendered, co
 
 PAGE_REFERENCE InvertReference(const PAGE_REFERENCE &reference)
 {
-    return PAGE_REFERENCE{InvertRaster(reference.smooth), InvertRaster(reference.repeat)};
+    return PAGE_REFERENCE{InvertRaster(reference.smooth), InvertRaster(reference.repeat), reference.lastRow};
 }

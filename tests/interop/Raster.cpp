@@ -79,6 +79,19 @@ bool ReadPnmFile(const std::string &path, RASTER *pRaster, std::string *pError)
     return true;
 }
 
+bool WritePnmFile(const std::string &path, const RASTER &raster, std::string *pError)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << "P6\n" << raster.dwWidth << " " << raster.dwHeight << "\n255\n";
+    out.write(reinterpret_cast<const char *>(raster.abRgb.data()), std::streamsize(raster.abRgb.size()));
+    out.close();
+    if (!out) {
+        *pError = path + ": cannot write the PNM file";
+        return false;
+    }
+    return true;
+}
+
 RASTER InvertRaster(const RASTER &raster)
 {
     RASTER inverted = raster;

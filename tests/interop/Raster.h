@@ -21,6 +21,9 @@ struct RASTER {
 // Gray and bilevel pixels become RGB with three equal samples.
 bool ReadPnmFile(const std::string &path, RASTER *pRaster, std::string *pError);
 
+// Writes the raster as a binary PPM file (P6).
+bool WritePnmFile(const std::string &path, const RASTER &raster, std::string *pError);
+
 // The image with every sample s replaced by 255 - s.
 RASTER InvertRaster(const RASTER &raster);
 

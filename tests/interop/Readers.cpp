@@ -84,6 +84,13 @@ std::string InteropDir() { return ORVIMGPDF_INTEROP_DIR; }
 // pixel.  pdftoppm rounds the page's pixel size up, and 622.08 points at
 // 800 dpi come to a hair over 6912 pixels, so the picture is cut to the
 // image's size, which leaves nothing of the image out.
+//
+// An image drawn turned or mirrored goes through another of Splash's
+// scalers, which repeats each pixel just as well but lets the edges between
+// them fall up to one device pixel off the grid of 4 (measured: on 0 or 1
+// modulo 4, or 3 or 0, within one page).  Of those pages only the inner
+// 2 x 2 of each block, which every such edge leaves alone, must be of one
+// colour.
 bool RenderPoppler(const std::string &pdf, const PAGE_REQUEST &request, const std::string &workDir,
                    RASTER *pRaster, std::string *pComplaints, std::string *pError)
 {
@@ -105,13 +112,15 @@ bool RenderPoppler(const std::string &pdf, const PAGE_REQUEST &request, const st
     pRaster->dwWidth = big.dwWidth / k;
     pRaster->dwHeight = big.dwHeight / k;
     pRaster->abRgb.assign(size_t(pRaster->dwWidth) * pRaster->dwHeight * 3, 0);
+    const uint32_t dFirst = request.bTurned ? 1 : 0, dEnd = request.bTurned ? k - 1 : k;
     for (uint32_t y = 0; y < pRaster->dwHeight; y++) {
         for (uint32_t x = 0; x < pRaster->dwWidth; x++) {
-            const uint8_t *pCorner = big.Pixel(k * x, k * y);
-            for (uint32_t dy = 0; dy < k; dy++)
-                for (uint32_t dx = 0; dx < k; dx++)
+            const uint8_t *pCorner = big.Pixel(k * x + dFirst, k * y + dFirst);
+            for (uint32_t dy = dFirst; dy < dEnd; dy++)
+                for (uint32_t dx = dFirst; dx < dEnd; dx++)
                     if (std::memcmp(big.Pixel(k * x + dx, k * y + dy), pCorner, 3) != 0) {
-                        *pError = "poppler page " + std::to_string(request.nPage) + ": the 4 x 4 block of pixel " +
+                        *pError = "poppler page " + std::to_string(request.nPage) + ": the " +
+                                  (request.bTurned ? "inner 2 x 2 of the " : "") + "4 x 4 block of pixel " +
                                   Num(x) + "," + Num(y) + " is not of one colour";
                         return false;
                     }

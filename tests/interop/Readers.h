@@ -24,6 +24,7 @@ struct PAGE_REQUEST {
     int nPage = 0;
     uint32_t dwWidth = 0, dwHeight = 0;
     uint32_t dwXDpi = 0, dwYDpi = 0;
+    bool bTurned = false; // the page shows its image turned or mirrored
 };
 
 // A reader's output for some pages: one raster per request, in order, and

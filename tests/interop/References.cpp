@@ -33,6 +33,22 @@ bool DecodeJpegReference(const std::string &jpegPath, JPEG_UPSAMPLING upsampling
     return RunDecoder(command, pError) && ReadPnmFile(out, pRaster, pError);
 }
 
+bool TurnRaster(const RASTER &raster, uint32_t dwOrientation, const std::string &workDir, RASTER *pTurned,
+                std::string *pError)
+{
+    // ImageMagick's names of the eight values, in their order.
+    static const char *const s_apszNames[] = {"TopLeft",  "TopRight", "BottomRight", "BottomLeft",
+                                              "LeftTop", "RightTop", "RightBottom", "LeftBottom"};
+    if (dwOrientation < 1 || dwOrientation > 8) {
+        *pError = "no orientation " + std::to_string(dwOrientation);
+        return false;
+    }
+    std::string in = workDir + "/stored.ppm", out = workDir + "/turned.ppm";
+    std::string command = "rm -f " + ShellQuote(out) + " && convert " + ShellQuote(in) + " -orient " +
+                          s_apszNames[dwOrientation - 1] + " -auto-orient " + ShellQuote("ppm:" + out);
+    return WritePnmFile(in, raster, pError) && RunDecoder(command, pError) && ReadPnmFile(out, pTurned, pError);
+}
+
 bool DecodeFaxReference(const std::string &tiffPath, const std::string &workDir, RASTER *pRaster,
                         std::string *pError, int iPage)
 {

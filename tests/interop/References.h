@@ -2,6 +2,7 @@
 // page should show.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "Raster.h"
@@ -12,6 +13,12 @@ enum class JPEG_UPSAMPLING { Smooth, Repeat };
 
 bool DecodeJpegReference(const std::string &jpegPath, JPEG_UPSAMPLING upsampling,
                          const std::string &workDir, RASTER *pRaster, std::string *pError);
+
+// The image as a viewer shows it whose file declares TIFF/EXIF Orientation
+// dwOrientation (1 to 8): ImageMagick's convert -orient NAME -auto-orient,
+// which turns and mirrors the pixels and changes none of them.
+bool TurnRaster(const RASTER &raster, uint32_t dwOrientation, const std::string &workDir, RASTER *pTurned,
+                std::string *pError);
 
 // libtiff's tiffcp decompresses page iPage (0 for the first) of the
 // black-and-white TIFF into one uncompressed strip, most significant bit

@@ -42,7 +42,8 @@ class TwoGigabyteDocumentTest : public TempDirTest {};
 // zeros after its end marker), sized so that a second page of the real
 // JPEG leaves the cross-reference table beginning at byte 2^31 - 1 exactly,
 // the last offset it can print.  One byte more and the page would cross: it
-// is refused before anything is written, and the document stays valid.
+// is refused before anything is written, and the document stays valid; so
+// is the second page turned, whose content stream is longer.
 TEST_F(TwoGigabyteDocumentTest, PageThatWouldCrossIsRefusedAndTheDocumentStaysValid)
 {
     const std::string jpeg = ReadBytes(DataPath("rgb.jpg"));
@@ -72,6 +73,15 @@ TEST_F(TwoGigabyteDocumentTest, PageThatWouldCrossIsRefusedAndTheDocumentStaysVa
     ASSERT_EQ(unlink(big.c_str()), 0);
     const uint64_t cbPage1 = GetFileSize(pdf);
     EXPECT_EQ(OrvImgPdfFileWrite(larger.c_str(), &JPEG), 0);
+    EXPECT_EQ(GetFileSize(pdf), cbPage1);
+    // Turned or mirrored, the same page has a longer matrix ("-64.00 0 0
+    // -48.00 64.00 48.00 cm" for 3) and would cross; only 7's, "0 64.00
+    // 48.00 0 0 0 cm", is as long as the page's as stored.
+    for (uint32_t dwOrientation : {2, 3, 4, 5, 6, 8}) {
+        IMGFILE_INFO turned = JPEG;
+        turned.dwFileType |= IMGFILE_ORIENTATION(dwOrientation);
+        EXPECT_EQ(OrvImgPdfFileWrite(small.c_str(), &turned), 0) << dwOrientation;
+    }
     EXPECT_EQ(GetFileSize(pdf), cbPage1);
     EXPECT_EQ(OrvImgPdfFileWrite(small.c_str(), &JPEG), 1);
     const uint64_t cbPage2 = GetFileSize(pdf);

@@ -2,8 +2,10 @@
 # The DLL under Wine and the Linux shared library, given the same pages,
 # report the same results and write the same document, byte for byte.
 # Both documents are made by page_host (tests/host/PageHost.c), built once
-# against each library; the pages mix every test JPEG and fax TIFF with
-# two pages that are refused, so both exit with 1.
+# against each library; the pages mix every test JPEG and fax TIFF, shown
+# as stored and in orientations 2 to 8 (the numbers are the kind and
+# IMGFILE_ORIENTATION(n)), with three pages that are refused (the last for
+# orientation 9), so both exit with 1.
 #
 #   same_as_linux.sh LINUX_PAGE_HOST WINDOWS_PAGE_HOST WINE_SH PREFIX ARCH DATA_DIR WORK_DIR
 set -eu
@@ -39,7 +41,15 @@ set -- \
     tiff 64 48 72 72 rgb.jpg \
     tiff 1728 120 204 98 fax_g3_fill_lsb.tif \
     tiff 1728 120 204 98 fax_g3.tif \
-    jpeg 64 48 300 200 rgb.jpg
+    jpeg 64 48 300 200 rgb.jpg \
+    514 1728 120 204 98 fax_g3_lsb.tif \
+    769 64 48 300 200 rgb.jpg \
+    1026 1728 120 204 98 fax_g3_fill.tif \
+    1281 64 48 96 96 gray.jpg \
+    1538 1728 120 204 98 fax_g3.tif \
+    1793 64 48 150 150 cmyk_adobe.jpg \
+    2049 64 48 300 200 rgb.jpg \
+    2305 64 48 72 72 rgb.jpg
 
 expected="open 1
 page 1 rgb.jpg
@@ -53,6 +63,14 @@ page 0 rgb.jpg
 page 1 fax_g3_fill_lsb.tif
 page 1 fax_g3.tif
 page 1 rgb.jpg
+page 1 fax_g3_lsb.tif
+page 1 rgb.jpg
+page 1 fax_g3_fill.tif
+page 1 gray.jpg
+page 1 fax_g3.tif
+page 1 cmyk_adobe.jpg
+page 1 rgb.jpg
+page 0 rgb.jpg
 close 1"
 
 linux_status=0
@@ -86,4 +104,4 @@ if command -v qpdf >/dev/null && ! qpdf --check linux.pdf >qpdf.txt 2>&1; then
     failed=1
 fi
 [ $failed -eq 0 ] || exit 1
-echo "PASS the DLL wrote the Linux build's document: $(wc -c <windows.pdf) bytes, 9 pages"
+echo "PASS the DLL wrote the Linux build's document: $(wc -c <windows.pdf) bytes, 16 pages"
