@@ -9,10 +9,25 @@
 // uniformly, so the viewport takes XDPI and a transform adds the vertical
 // ratio.  Anything pdf.js reports goes to stderr, which the tests read;
 // stdout stays empty.
+//
+// The pdf.js of package.json is the last release that runs on Node 18, the
+// Node of Debian 12.  It draws its pages on the package "canvas", which is
+// node-canvas unless told otherwise; node-canvas fetches a prebuilt binary
+// at install time, so package.json's override puts @napi-rs/canvas, whose
+// binary comes in a registry package, in its place.  DOMMatrix, ImageData
+// and Path2D are that canvas's own, set before pdf.js is loaded: pdf.js
+// would otherwise leave out ImageData and take a Path2D written in
+// JavaScript, patching the canvas to accept it (later releases of pdf.js
+// take all three from @napi-rs/canvas themselves).
 import fs from "node:fs";
 import path from "node:path";
 
-import * as pdfjs from "pdfjs-dist/legacy/build/pdf.mjs";
+import * as napiCanvas from "@napi-rs/canvas";
+
+for (const name of ["DOMMatrix", "ImageData", "Path2D"]) {
+  globalThis[name] ??= napiCanvas[name];
+}
+const pdfjs = await import("pdfjs-dist/legacy/build/pdf.mjs");
 
 async function renderPage(pdf, pageNumber, xdpi, ydpi, outDir) {
   const page = await pdf.getPage(pageNumber);
