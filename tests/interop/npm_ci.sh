@@ -19,4 +19,5 @@ if ! timeout 60 npm ping --fetch-retries=0 --fetch-timeout=20000 >/dev/null 2>&1
     exit 1
 fi
 cd "$dir"
-exec npm ci --no-audit --no-fund --loglevel=error
+# The optional dependencies are left out: see render-pdfjs.mjs.
+exec npm ci --omit=optional --no-audit --no-fund --loglevel=error
