@@ -35,6 +35,7 @@ STAGE
 cat >"$work/stages/30-broken.sh" <<'STAGE'
 echo "working"
 echo "30-broken: lintian found errors" >&2
+echo "cleaning up"
 exit 3
 STAGE
 cat >"$work/stages/40-after.sh" <<STAGE
