@@ -83,7 +83,7 @@ depends() { dpkg-deb -f "$1" Depends; }
     fail "orvimgpdf depends on '$(depends "$cli_deb")'"
 # Each package has a summary of its own, the first line of its description,
 # which apt's searches show.
-summaries=$(for deb in "$lib_deb" "$dev_deb" "$cli_deb"; do dpkg-deb -f "$deb" Description | head -n 1; done)
+summaries=$(for deb in "$lib_deb" "$dev_deb" "$cli_deb"; do dpkg-deb -f "$deb" Description | sed -n 1p; done)
 [ "$(printf '%s\n' "$summaries" | sort -u | wc -l)" -eq 3 ] || fail "the packages' summaries are not three:
 $summaries"
 contents() { dpkg-deb -c "$1" | awk '{ print $6 }' | sed 's|^\./||' | grep -v '/$' | sort | tr '\n' ' '; }
