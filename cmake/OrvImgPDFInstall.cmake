@@ -82,14 +82,21 @@ install(FILES
   DESTINATION "${ORVIMGPDF_CMAKE_DIR}"
   COMPONENT dev)
 
-# pkg-config: the prefix as a path from the .pc file's own folder.
+# pkg-config: libdir and includedir as paths under ${prefix}, as Debian's
+# own .pc files have them, so that pkgconf recognises the system folders of
+# an install under /usr and leaves them out of the flags, and
+# `pkgconf --define-prefix` relocates a moved install.  The prefix is the
+# one the install is made for, which `cmake --install --prefix` may change
+# after the build was configured: the file is finished when it is
+# installed.  A Windows install has no fixed place (its archives are
+# unpacked anywhere): its prefix is the .pc file's folder, two up.
 set(ORVIMGPDF_PC_DIR "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
-if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
-  set(ORVIMGPDF_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+if(WIN32)
+  file(RELATIVE_PATH orvimgpdf_pc_up "/prefix/${ORVIMGPDF_PC_DIR}" "/prefix")
+  string(REGEX REPLACE "/$" "" orvimgpdf_pc_up "${orvimgpdf_pc_up}")
+  set(ORVIMGPDF_PC_PREFIX "\${pcfiledir}/${orvimgpdf_pc_up}")
 else()
-  file(RELATIVE_PATH ORVIMGPDF_PC_UP "/prefix/${ORVIMGPDF_PC_DIR}" "/prefix")
-  string(REGEX REPLACE "/$" "" ORVIMGPDF_PC_UP "${ORVIMGPDF_PC_UP}")
-  set(ORVIMGPDF_PC_PREFIX "\${pcfiledir}/${ORVIMGPDF_PC_UP}")
+  set(ORVIMGPDF_PC_PREFIX "@ORVIMGPDF_PC_INSTALL_PREFIX@")
 endif()
 foreach(dir LIBDIR INCLUDEDIR)
   if(IS_ABSOLUTE "${CMAKE_INSTALL_${dir}}")
@@ -98,9 +105,14 @@ foreach(dir LIBDIR INCLUDEDIR)
     set(ORVIMGPDF_PC_${dir} "\${prefix}/${CMAKE_INSTALL_${dir}}")
   endif()
 endforeach()
-configure_file("${CMAKE_CURRENT_LIST_DIR}/orvimgpdf.pc.in"
-  "${CMAKE_CURRENT_BINARY_DIR}/orvimgpdf.pc" @ONLY)
-install(FILES "${CMAKE_CURRENT_BINARY_DIR}/orvimgpdf.pc" DESTINATION "${ORVIMGPDF_PC_DIR}" COMPONENT dev)
+set(orvimgpdf_pc_template "${CMAKE_CURRENT_BINARY_DIR}/orvimgpdf.pc.prefix")
+set(orvimgpdf_pc "${CMAKE_CURRENT_BINARY_DIR}/orvimgpdf.pc")
+configure_file("${CMAKE_CURRENT_LIST_DIR}/orvimgpdf.pc.in" "${orvimgpdf_pc_template}" @ONLY)
+install(CODE "
+  set(ORVIMGPDF_PC_INSTALL_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
+  configure_file(\"${orvimgpdf_pc_template}\" \"${orvimgpdf_pc}\" @ONLY)
+  " COMPONENT dev)
+install(FILES "${orvimgpdf_pc}" DESTINATION "${ORVIMGPDF_PC_DIR}" COMPONENT dev)
 
 # The licence: at the top of a Windows install, beside a README; elsewhere
 # with the documentation, unless the install is made for Debian packages,

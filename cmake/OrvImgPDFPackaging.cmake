@@ -11,8 +11,6 @@
 set(CPACK_PACKAGE_NAME OrvImgPDF)
 set(CPACK_PACKAGE_VENDOR "the OrvImgPDF developers")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-  "PDF documents from JPEG and fax TIFF images, one page per image")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
 set(CPACK_STRIP_FILES ON)
@@ -21,6 +19,8 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 if(WIN32)
+  set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "PDF documents from JPEG and fax TIFF images, one page per image")
   set(CPACK_GENERATOR ZIP)
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     set(orvimgpdf_system win64)
@@ -36,6 +36,10 @@ endif()
 
 # --- Debian packages -------------------------------------------------------
 
+# Each package's summary is the first line of its own description below.
+# (CPack would put the project's summary, CPACK_PACKAGE_DESCRIPTION_SUMMARY,
+# in front of each of them, giving all three the same first line, so that
+# apt's searches could not tell them apart: it is left unset here.)
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL runtime dev cli)

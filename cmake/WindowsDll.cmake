@@ -19,6 +19,21 @@ set_property(SOURCE api/OrvImgPDF.rc APPEND PROPERTY COMPILE_DEFINITIONS
   ORVIMGPDF_RC_VERSION_PATCH=${PROJECT_VERSION_PATCH}
   ORVIMGPDF_RC_VERSION_TWEAK=${orvimgpdf_tweak})
 
+# Who makes it and its copyright, from LICENSE's "Copyright (c) YEAR WHO"
+# line, for the version resources of the DLL and of orvimgpdf.exe
+# (cmake/WindowsTool.cmake): a header in the build tree, since quoted
+# definitions reach resource compilers differently.
+file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE ORVIMGPDF_RC_COPYRIGHT REGEX "^Copyright \\(c\\) [0-9]")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
+if(NOT ORVIMGPDF_RC_COPYRIGHT MATCHES "^Copyright \\(c\\) [0-9, -]+ ([^\"]+)$")
+  message(FATAL_ERROR "LICENSE has no line \"Copyright (c) YEAR HOLDER\" (without quotes)")
+endif()
+set(ORVIMGPDF_RC_COMPANY "${CMAKE_MATCH_1}")
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/rc/OrvImgPDFOwner.h CONTENT
+  "/* Written by cmake/WindowsDll.cmake from LICENSE. */\n#define ORVIMGPDF_RC_COMPANY \"@ORVIMGPDF_RC_COMPANY@\"\n#define ORVIMGPDF_RC_COPYRIGHT \"@ORVIMGPDF_RC_COPYRIGHT@\"\n"
+  @ONLY)
+set_property(SOURCE api/OrvImgPDF.rc APPEND PROPERTY INCLUDE_DIRECTORIES ${PROJECT_BINARY_DIR}/rc)
+
 # The export lists a Windows build installs beside its import libraries.
 set(ORVIMGPDF_DEF_FILES ${PROJECT_SOURCE_DIR}/api/OrvImgPDF.def)
 
@@ -29,6 +44,10 @@ if(MINGW)
   # A release DLL leaves out the symbol table and the debugging sections
   # that the static runtime brings along (two thirds of its size).
   target_link_options(OrvImgPDF PRIVATE $<$<CONFIG:Release,MinSizeRel>:-s>)
+  # No link time in the file: the linker would write it into the export
+  # table (whatever SOURCE_DATE_EPOCH says), and two builds of one commit
+  # would differ.
+  target_link_options(OrvImgPDF PRIVATE LINKER:--no-insert-timestamp)
 
   if(CMAKE_SIZEOF_VOID_P EQUAL 4)
     # On 32-bit Windows the calls are __stdcall, so their object-file names

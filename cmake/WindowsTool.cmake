@@ -10,6 +10,8 @@ if(MINGW)
   # which the tests check, instead of hiding inside.)
   target_link_options(orvimgpdf PRIVATE -static-libgcc -static-libstdc++)
   target_link_options(orvimgpdf PRIVATE $<$<CONFIG:Release,MinSizeRel>:-s>)
+  # No link time in the file, so that two builds of one commit are the same.
+  target_link_options(orvimgpdf PRIVATE LINKER:--no-insert-timestamp)
   target_sources(orvimgpdf PRIVATE ${PROJECT_SOURCE_DIR}/tools/platform/Wildcard.cpp)
 endif()
 

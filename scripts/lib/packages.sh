@@ -7,25 +7,34 @@
 # For each NAME, scripts/deps/NAME.txt lists packages, separated by blanks
 # or lines ("#" starts a comment), and scripts/deps/NAME.pre, if there, is
 # run before apt-get update (for what apt must know first, such as another
-# architecture).  Packages already installed are left alone.  The missing
+# architecture).  Packages already installed are left alone, and so are
+# those that an installed package provides (a nodejs that brings its own
+# npm, for instance: apt would otherwise try to replace it).  The missing
 # ones are installed when run as root; otherwise CALLER names them and
-# exits with 1.  Paths are relative to the project's root.
+# exits with 1.  Paths are relative to the project's root; ORVIMGPDF_DEPS
+# names another folder of lists (scripts/test's own tests use it).
 
 install_packages() {
     local caller=$1 name pkg
     shift
-    local wanted=() missing=() hooks=()
+    local deps=${ORVIMGPDF_DEPS:-scripts/deps}
+    local wanted=() missing=() hooks=() provided=()
     for name in "$@"; do
-        if [ ! -f "scripts/deps/$name.txt" ]; then
-            echo "$caller: scripts/deps/$name.txt is missing" >&2
+        if [ ! -f "$deps/$name.txt" ]; then
+            echo "$caller: $deps/$name.txt is missing" >&2
             exit 1
         fi
-        mapfile -t -O "${#wanted[@]}" wanted < <(sed 's/#.*//' "scripts/deps/$name.txt" | tr -s ' \t' '\n' | grep -v '^$')
-        [ -f "scripts/deps/$name.pre" ] && hooks+=("scripts/deps/$name.pre")
+        mapfile -t -O "${#wanted[@]}" wanted < <(sed 's/#.*//' "$deps/$name.txt" | tr -s ' \t' '\n' | grep -v '^$')
+        [ -f "$deps/$name.pre" ] && hooks+=("$deps/$name.pre")
     done
     mapfile -t wanted < <(printf '%s\n' "${wanted[@]}" | grep -v '^$' | sort -u)
+    [ ${#wanted[@]} -eq 0 ] && return 0
+    # What the installed packages provide: "a, b (= 1.0), c" each.
+    mapfile -t provided < <(dpkg-query -W -f='${db:Status-Abbrev}|${Provides}\n' 2>/dev/null |
+        sed -n 's/^ii *|//p' | tr ',' '\n' | sed 's/(.*//; s/^ *//; s/ *$//' | grep -v '^$' | sort -u)
     for pkg in "${wanted[@]}"; do
-        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
+        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" ||
+            printf '%s\n' "${provided[@]}" | grep -qxF "$pkg" || missing+=("$pkg")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
 

@@ -37,8 +37,14 @@ for f in OrvImgPDFConfig.cmake OrvImgPDFConfigVersion.cmake OrvImgPDFTargets.cma
     [ -f "$libdir/cmake/OrvImgPDF/$f" ] || fail "cmake/OrvImgPDF/$f not installed"
 done
 [ -f "$libdir/pkgconfig/orvimgpdf.pc" ] || fail "pkgconfig/orvimgpdf.pc not installed"
+# The pkg-config file names the prefix the install was made for (given to
+# cmake --install, not the one the build was configured with), and the
+# folders under it.
+flags=$(PKG_CONFIG_LIBDIR=$libdir/pkgconfig pkgconf --cflags --libs orvimgpdf | sed 's/ *$//')
+[ "$flags" = "-I$prefix/include -L$libdir -lOrvImgPDF" ] || fail "orvimgpdf.pc gives '$flags'"
 
-# The packages are found where the prefix ends up: move it first.
+# The packages are found where the prefix ends up: move it first.  (The
+# pkg-config file through pkgconf's --define-prefix.)
 mv "$prefix" "$work/moved"
 prefix=$work/moved
 libdir=$prefix/${libdir#"$work/prefix/"}
@@ -61,9 +67,10 @@ echo "CMake package: host built and run"
 # Through pkg-config.
 export PKG_CONFIG_PATH=$libdir/pkgconfig
 [ "$(pkg-config --modversion orvimgpdf)" = "$version" ] || fail "pkg-config version"
-# shellcheck disable=SC2046
-cc -std=c99 -Wall -Wextra -Wpedantic -Werror tests/host/PageHost.c $(pkg-config --cflags --libs orvimgpdf) \
-    -o "$work/pc-host"
+flags=$(pkgconf --define-prefix --cflags --libs orvimgpdf | sed 's/ *$//')
+[ "$flags" = "-I$prefix/include -L$libdir -lOrvImgPDF" ] || fail "orvimgpdf.pc moved gives '$flags'"
+# shellcheck disable=SC2086
+cc -std=c99 -Wall -Wextra -Wpedantic -Werror tests/host/PageHost.c $flags -o "$work/pc-host"
 LD_LIBRARY_PATH=$libdir "$work/pc-host" -q "$work/pkg-config.pdf" jpeg 64 48 72 72 "$image" ||
     fail "pkg-config-built host failed"
 check_pdf "$work/pkg-config.pdf" 1

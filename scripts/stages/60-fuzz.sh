@@ -33,8 +33,8 @@ for i in "${!targets[@]}"; do
         echo "== $target: $runs executions in $seconds s, no finding"
     else
         status=1
-        echo "== $target: finding, input in $run/$target/findings:"
         tail -n 60 "$run/$target/log"
+        echo "== $target: finding, input in $run/$target/findings" >&2
     fi
 done
 exit $status

@@ -6,11 +6,43 @@
 # pkg-config and the CMake package) and run on liborvimgpdf2, with the
 # README's C#, Python and C examples and the packaged orvimgpdf; each zip is
 # unpacked and its orvimgpdf.exe run under Wine, which must write the Linux
-# package's document.
+# package's document.  scripts/package runs twice, the second time with the
+# libraries and programs linked anew, and must make the same five files.
 set -euo pipefail
 . scripts/lib/version.sh
-scripts/package >/dev/null
 packages=build/packages
+fail() { echo "70-package: $*" >&2; exit 1; }
+
+# --- reproducible ---------------------------------------------------------
+
+scripts/package >/dev/null
+first=$(cd "$packages" && sha256sum -- *)
+[ "$(printf '%s\n' "$first" | wc -l)" -eq 5 ] || fail "scripts/package made: $(ls "$packages")"
+# The second run reuses the compiled objects and relinks what they make,
+# where a link time or a path would show.
+find build/package-linux build/package-windows-x64 build/package-windows-x86 -maxdepth 2 -type f \
+    \( -name 'libOrvImgPDF.so.*' -o -name orvimgpdf -o -name '*.dll' -o -name '*.exe' -o -name '*.dll.a' \
+    -o -name '*.lib' \) -delete
+sleep 1
+scripts/package >/dev/null
+second=$(cd "$packages" && sha256sum -- *)
+[ "$first" = "$second" ] || fail "a second run made other files:
+$(diff <(printf '%s\n' "$first") <(printf '%s\n' "$second"))"
+# The zips' members are in name order, dated with the last commit, with no
+# owner: what makes them the same on another machine and for another user.
+python3 - "$(git log -1 --format=%ct)" "$packages"/*.zip <<'PY' || fail "the zips are not normalised"
+import sys, time, zipfile
+stamp = time.gmtime(int(sys.argv[1]))
+expected = stamp[:5] + (stamp.tm_sec // 2 * 2,)
+for path in sys.argv[2:]:
+    infos = zipfile.ZipFile(path).infolist()
+    names = [info.filename for info in infos]
+    assert names == sorted(names), f"{path}: members out of order: {names}"
+    for info in infos:
+        assert info.date_time == expected, f"{path}: {info.filename} dated {info.date_time}, not {expected}"
+        assert info.extra == b"", f"{path}: {info.filename} has extra fields (owner, times)"
+PY
+echo "reproducible: a second run made the same five files"
 version=$(project_version)
 major=${version%%.*}
 deb_version=$version-1
@@ -26,7 +58,6 @@ stop_wine() {
     rm -rf "$work"
 }
 trap stop_wine EXIT
-fail() { echo "70-package: $*" >&2; exit 1; }
 
 # --- the Debian packages ---------------------------------------------------
 
@@ -50,6 +81,11 @@ depends() { dpkg-deb -f "$1" Depends; }
     fail "liborvimgpdf-dev depends on '$(depends "$dev_deb")'"
 [[ "$(depends "$cli_deb")" == *"liborvimgpdf2 (>= $deb_version)"* ]] ||
     fail "orvimgpdf depends on '$(depends "$cli_deb")'"
+# Each package has a summary of its own, the first line of its description,
+# which apt's searches show.
+summaries=$(for deb in "$lib_deb" "$dev_deb" "$cli_deb"; do dpkg-deb -f "$deb" Description | sed -n 1p; done)
+[ "$(printf '%s\n' "$summaries" | sort -u | wc -l)" -eq 3 ] || fail "the packages' summaries are not three:
+$summaries"
 contents() { dpkg-deb -c "$1" | awk '{ print $6 }' | sed 's|^\./||' | grep -v '/$' | sort | tr '\n' ' '; }
 libdir=usr/lib/$multiarch
 expect_contents() {
@@ -81,8 +117,19 @@ check_pdf() {
 }
 image=tests/data/rgb.jpg
 
+# The pkg-config file names the folders under /usr, which pkgconf knows as
+# the system's and leaves out of the flags; in the unpacked root, it is
+# read with that root as the system root.
+pc() { PKG_CONFIG_LIBDIR=$root/$libdir/pkgconfig pkgconf "$@" orvimgpdf; }
+for pair in prefix=/usr libdir=/$libdir includedir=/usr/include; do
+    [ "$(pc --variable="${pair%%=*}")" = "${pair#*=}" ] || fail "orvimgpdf.pc: ${pair%%=*} is '$(pc --variable="${pair%%=*}")'"
+done
+[ "$(pc --cflags --libs | sed 's/ *$//')" = "-lOrvImgPDF" ] || fail "orvimgpdf.pc gives '$(pc --cflags --libs)'"
+[ "$(PKG_CONFIG_SYSROOT_DIR=$root pc --cflags --libs | sed 's/ *$//')" = "-I$root/usr/include -L$root/$libdir -lOrvImgPDF" ] ||
+    fail "orvimgpdf.pc in $root gives '$(PKG_CONFIG_SYSROOT_DIR=$root pc --cflags --libs)'"
+
 # A C host through pkg-config and through the CMake package.
-PKG_CONFIG_PATH=$root/$libdir/pkgconfig pkg-config --cflags --libs orvimgpdf >"$work/pc-flags"
+PKG_CONFIG_SYSROOT_DIR=$root pc --cflags --libs >"$work/pc-flags"
 # shellcheck disable=SC2046
 cc -std=c99 -Wall -Wextra -Werror tests/host/PageHost.c $(cat "$work/pc-flags") -o "$work/pc-host"
 "$work/pc-host" -q "$work/pc.pdf" jpeg 64 48 72 72 "$image" || fail "the pkg-config host failed"
@@ -129,6 +176,14 @@ for system in win64 win32; do
         lib/pkgconfig/orvimgpdf.pc LICENSE README.md; do
         [ -f "$top/$f" ] || fail "$(basename "$zip") lacks $f"
     done
+    # The zip's pkg-config file finds the folder it was unpacked in: its
+    # prefix is its own folder's, two up, which --define-prefix spells out.
+    flags=$(PKG_CONFIG_LIBDIR=$top/lib/pkgconfig pkgconf --define-prefix --cflags --libs orvimgpdf | sed 's/ *$//')
+    [ "$flags" = "-I$top/include -L$top/lib -lOrvImgPDF" ] ||
+        fail "$(basename "$zip"): orvimgpdf.pc gives '$flags' with --define-prefix"
+    include=$(PKG_CONFIG_LIBDIR=$top/lib/pkgconfig pkgconf --cflags-only-I orvimgpdf | sed 's/^-I//; s/ *$//')
+    [ "$(cd "$include" && pwd -P)" = "$(cd "$top/include" && pwd -P)" ] ||
+        fail "$(basename "$zip"): orvimgpdf.pc gives -I$include"
     if [ $system = win32 ]; then
         [ -f "$top/lib/OrvImgPDF-stdcall.def" ] || fail "$(basename "$zip") lacks lib/OrvImgPDF-stdcall.def"
     fi

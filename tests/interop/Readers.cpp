@@ -178,7 +178,7 @@ bool RunPdfJs(const std::string &pdf, const std::vector<PAGE_REQUEST> &requests,
     int nExit = RunTool(command, &out, &err);
     *pComplaints += Complaint("pdf.js", nExit, out + err);
     if (nExit != 0 && err.find("pdfjs-dist") != std::string::npos)
-        *pError = "pdf.js is not installed: run npm ci in tests/interop\n" + err;
+        *pError = "pdf.js is not installed: run sh tests/interop/npm_ci.sh tests/interop\n" + err;
     else if (nExit != 0)
         *pError = "pdf.js exited " + std::to_string(nExit) + ": " + err;
     return nExit == 0;

@@ -9,10 +9,49 @@
 // uniformly, so the viewport takes XDPI and a transform adds the vertical
 // ratio.  Anything pdf.js reports goes to stderr, which the tests read;
 // stdout stays empty.
+//
+// The pdf.js of package.json is the last release that runs on Node 18, the
+// Node of Debian 12.  On Node it would draw on node-canvas, an optional
+// dependency that fetches a prebuilt binary when it is installed; npm_ci.sh
+// leaves the optional dependencies out, and this script gives pdf.js the
+// canvases of @napi-rs/canvas instead, whose binary for x86-64 Linux
+// (@napi-rs/canvas-linux-x64-gnu, named in package.json for that reason)
+// is a registry package.  Its DOMMatrix, ImageData and Path2D are set
+// before pdf.js is loaded, which would otherwise find none (later releases
+// of pdf.js take all of this from @napi-rs/canvas themselves).
 import fs from "node:fs";
 import path from "node:path";
 
-import * as pdfjs from "pdfjs-dist/legacy/build/pdf.mjs";
+import * as napiCanvas from "@napi-rs/canvas";
+
+for (const name of ["DOMMatrix", "ImageData", "Path2D"]) {
+  globalThis[name] ??= napiCanvas[name];
+}
+const pdfjs = await import("pdfjs-dist/legacy/build/pdf.mjs");
+
+// The canvases pdf.js draws on, made as its own factory for Node makes
+// them (a 2D context that is read back often).
+class NapiCanvasFactory {
+  create(width, height) {
+    if (width <= 0 || height <= 0) {
+      throw new Error("Invalid canvas size");
+    }
+    const canvas = napiCanvas.createCanvas(width, height);
+    return { canvas, context: canvas.getContext("2d", { willReadFrequently: true }) };
+  }
+
+  reset(canvasAndContext, width, height) {
+    canvasAndContext.canvas.width = width;
+    canvasAndContext.canvas.height = height;
+  }
+
+  destroy(canvasAndContext) {
+    canvasAndContext.canvas.width = 0;
+    canvasAndContext.canvas.height = 0;
+    canvasAndContext.canvas = null;
+    canvasAndContext.context = null;
+  }
+}
 
 async function renderPage(pdf, pageNumber, xdpi, ydpi, outDir) {
   const page = await pdf.getPage(pageNumber);
@@ -48,7 +87,11 @@ async function renderPage(pdf, pageNumber, xdpi, ydpi, outDir) {
 async function main() {
   const [file, outDir, ...requests] = process.argv.slice(2);
   const data = new Uint8Array(fs.readFileSync(file));
-  const pdf = await pdfjs.getDocument({ data, verbosity: pdfjs.VerbosityLevel.WARNINGS }).promise;
+  const pdf = await pdfjs.getDocument({
+    data,
+    verbosity: pdfjs.VerbosityLevel.WARNINGS,
+    CanvasFactory: NapiCanvasFactory,
+  }).promise;
 
   const pages = [];
   for (let n = 1; n <= pdf.numPages; n++) {

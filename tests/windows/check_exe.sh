@@ -1,14 +1,17 @@
 #!/bin/sh
 # Checks the built orvimgpdf.exe from its file alone: it imports from
 # system DLLs and OrvImgPDF.dll only, so that it runs beside the DLL with
-# nothing else installed, and it carries the application manifest that
-# makes its ANSI code page UTF-8, as resource 1 of type RT_MANIFEST.
+# nothing else installed, it carries the application manifest that makes
+# its ANSI code page UTF-8, as resource 1 of type RT_MANIFEST, and a version
+# resource as the DLL's (check_version.sh).
 #
-#   check_exe.sh EXE OBJDUMP LLVM_READOBJ
+#   check_exe.sh EXE OBJDUMP LLVM_READOBJ VERSION LICENSE
 set -eu
 exe=$1
 objdump=$2
 readobj=$3
+version=$4
+license=$5
 failed=0
 fail() {
     echo "FAIL $*"
@@ -42,6 +45,8 @@ printf '%s\n' "$manifest" | grep -q '<activeCodePage xmlns="http://schemas.micro
 # Windows 10 and 11 heed activeCodePage only for programs that declare them.
 printf '%s\n' "$manifest" | grep -q 'supportedOS Id="{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"' ||
     fail "the manifest does not declare Windows 10 as a supported system"
+
+sh "$(dirname "$0")/check_version.sh" "$exe" "$version" orvimgpdf.exe orvimgpdf "$license" || failed=1
 
 [ $failed -eq 0 ] || exit 1
 echo "orvimgpdf.exe imports: $imports"
