@@ -71,16 +71,16 @@ PAGE_OUTCOME MakeJpegPage(const std::string &imagePath, IMAGE_FILE *pImage, cons
     size_t nPage = CountAddedPages(*pTally) + 1;
     pTally->cTried++;
     if (ReadJpegFileHeader(pImage, &header, &problem) &&
-        PlanPage(header, options.dwXDpi, options.dwYDpi, &plan, &problem)) {
+        PlanPage(header, options.dwXDpi, options.dwYDpi, options.bStoredOrientation, &plan, &problem)) {
         // On Windows the library opens the image for itself alone.
         CloseSource(&pImage->source);
         outcome = AddPage(imagePath, imagePath, plan.info, output, nPage, pWait, &problem);
     }
     if (outcome == PAGE_ADDED) {
         pTally->acAdded[PAGE_AS_IS]++;
-        if (!plan.warning.empty())
-            ReportNote(imagePath + ": " + plan.warning);
-        ReportPageMethod(imagePath, GetOutputName(output), nPage, PAGE_AS_IS);
+        if (!plan.note.empty())
+            ReportNote(imagePath + ": " + plan.note);
+        ReportPageMethod(imagePath, GetOutputName(output), nPage, PAGE_AS_IS, plan.wOrientation);
     }
     ReportOutcome(outcome, imagePath, output, problem);
     return outcome;
@@ -102,13 +102,16 @@ PAGE_OUTCOME MakeTiffPages(const std::string &imagePath, IMAGE_FILE *pImage, con
     PAGE_OUTCOME last = PAGE_ADDED;
     for (;;) {
         size_t nPage = CountAddedPages(*pTally) + 1;
-        if (!AddNextTiffPage(&pages, options.dwXDpi, options.dwYDpi, output, nPage, pWait, &report))
+        if (!AddNextTiffPage(&pages, options.dwXDpi, options.dwYDpi, options.bStoredOrientation, output, nPage,
+                             pWait, &report))
             break;
         pTally->cTried++;
         std::string pageName = NameTiffPage(imagePath, report.nFilePage);
         if (report.outcome == PAGE_ADDED) {
             pTally->acAdded[report.method]++;
-            ReportPageMethod(pageName, GetOutputName(output), nPage, report.method);
+            if (!report.note.empty())
+                ReportNote(pageName + ": " + report.note);
+            ReportPageMethod(pageName, GetOutputName(output), nPage, report.method, report.wOrientation);
         } else {
             last = PAGE_REFUSED;
         }

@@ -88,7 +88,12 @@ std::string CorpusPath(const std::string &name)
 bool DecodePageReference(const CORPUS_PAGE &page, const std::string &workDir, PAGE_REFERENCE *pReference,
                          std::string *pError)
 {
-    std::string path = CorpusPath(page.file);
+    return DecodeFileReference(CorpusPath(page.file), page, workDir, pReference, pError);
+}
+
+bool DecodeFileReference(const std::string &path, const CORPUS_PAGE &page, const std::string &workDir,
+                         PAGE_REFERENCE *pReference, std::string *pError)
+{
     if (page.kind == PAGE_KIND::Fax) {
         if (!DecodeFaxReference(path, workDir, &pReference->smooth, pError))
             return false;

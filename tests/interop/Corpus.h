@@ -53,3 +53,6 @@ struct PAGE_REFERENCE {
 };
 bool DecodePageReference(const CORPUS_PAGE &page, const std::string &workDir, PAGE_REFERENCE *pReference,
                          std::string *pError);
+// The same for a page whose image is the file at path, outside the corpus.
+bool DecodeFileReference(const std::string &path, const CORPUS_PAGE &page, const std::string &workDir,
+                         PAGE_REFERENCE *pReference, std::string *pError);

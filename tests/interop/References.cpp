@@ -1,4 +1,5 @@
-// References.cpp - decoding the corpus with djpeg and tiffcp.
+// References.cpp - decoding the corpus with djpeg and tiffcp, and turning
+// it and reading orientations with ImageMagick.
 #include "References.h"
 
 #include <fstream>
@@ -22,6 +23,10 @@ bool RunDecoder(const std::string &command, std::string *pError)
     return false;
 }
 
+// ImageMagick's names of the eight orientations, in their order.
+const char *const ORIENTATION_NAMES[] = {"TopLeft", "TopRight", "BottomRight", "BottomLeft",
+                                         "LeftTop", "RightTop", "RightBottom", "LeftBottom"};
+
 } // namespace
 
 bool DecodeJpegReference(const std::string &jpegPath, JPEG_UPSAMPLING upsampling,
@@ -36,17 +41,28 @@ bool DecodeJpegReference(const std::string &jpegPath, JPEG_UPSAMPLING upsampling
 bool TurnRaster(const RASTER &raster, uint32_t dwOrientation, const std::string &workDir, RASTER *pTurned,
                 std::string *pError)
 {
-    // ImageMagick's names of the eight values, in their order.
-    static const char *const s_apszNames[] = {"TopLeft",  "TopRight", "BottomRight", "BottomLeft",
-                                              "LeftTop", "RightTop", "RightBottom", "LeftBottom"};
     if (dwOrientation < 1 || dwOrientation > 8) {
         *pError = "no orientation " + std::to_string(dwOrientation);
         return false;
     }
     std::string in = workDir + "/stored.ppm", out = workDir + "/turned.ppm";
     std::string command = "rm -f " + ShellQuote(out) + " && convert " + ShellQuote(in) + " -orient " +
-                          s_apszNames[dwOrientation - 1] + " -auto-orient " + ShellQuote("ppm:" + out);
+                          ORIENTATION_NAMES[dwOrientation - 1] + " -auto-orient " + ShellQuote("ppm:" + out);
     return WritePnmFile(in, raster, pError) && RunDecoder(command, pError) && ReadPnmFile(out, pTurned, pError);
+}
+
+bool ReadImageOrientation(const std::string &imagePath, uint32_t *pdwOrientation, std::string *pError)
+{
+    std::string command = "identify -format '%[orientation]' " + ShellQuote(imagePath + "[0]"), out, err;
+    if (RunTool(command, &out, &err) != 0) {
+        *pError = command + " failed: " + err;
+        return false;
+    }
+    *pdwOrientation = 0;
+    for (uint32_t i = 0; i < 8; i++)
+        if (out == ORIENTATION_NAMES[i])
+            *pdwOrientation = i + 1;
+    return true;
 }
 
 bool DecodeFaxReference(const std::string &tiffPath, const std::string &workDir, RASTER *pRaster,

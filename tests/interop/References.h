@@ -20,6 +20,10 @@ bool DecodeJpegReference(const std::string &jpegPath, JPEG_UPSAMPLING upsampling
 bool TurnRaster(const RASTER &raster, uint32_t dwOrientation, const std::string &workDir, RASTER *pTurned,
                 std::string *pError);
 
+// The orientation ImageMagick's identify reads from an image file's EXIF
+// or TIFF Orientation, 1 to 8; 0 when it reads none.
+bool ReadImageOrientation(const std::string &imagePath, uint32_t *pdwOrientation, std::string *pError);
+
 // libtiff's tiffcp decompresses page iPage (0 for the first) of the
 // black-and-white TIFF into one uncompressed strip, most significant bit
 // first; its bits, black for 1 in a min-is-white page and for 0 in a

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "CliSupport.h"
+#include "OrvImgPDF.h"
+#include "TiffBuilder.h"
 
 namespace {
 
@@ -224,6 +226,9 @@ TEST_F(CliTest, UsageErrors)
                           Case{"--force -o " + pdf + " " + image, "unknown option --force"},
                           Case{"--wait -1 -o " + pdf + " " + image, "--wait takes seconds"},
                           Case{"--wait=86401 -o " + pdf + " " + image, "--wait takes seconds"},
+                          Case{"--orientation=exif -o " + pdf + " " + image,
+                               "--orientation takes auto or stored, not 'exif'"},
+                          Case{"-o " + pdf + " " + image + " --orientation", "option --orientation needs a value"},
                           Case{"-o " + pdf + " -", "not from standard input"}}) {
         RUN run = Run(c.args);
         EXPECT_EQ(run.nStatus, 2) << c.args;
@@ -278,22 +283,149 @@ TEST_F(CliTest, JpegsThatReadersCannotShowAreRefused)
     EXPECT_TRUE(QpdfCheckClean(pdf));
 }
 
-// A camera's portrait goes in as stored, and the user is told so.
-TEST_F(CliTest, TurnedJpegGoesInAsStoredWithAWarning)
+// A copy of the host's fixture jpeg/orientation6.jpg whose EXIF block
+// (big-endian) says Orientation wValue, or, with bDamaged, whose EXIF block
+// points at a directory beyond its end.
+std::string PhotoWithOrientation(const std::string &path, uint16_t wValue, bool bDamaged = false)
 {
-    std::string turned = Fixture("jpeg/orientation6.jpg"), pdf = Path("turned.pdf");
-    RUN run = Run("-o " + pdf + " " + turned + " " + Fixture("jpeg/baseline.jpg"));
-    EXPECT_EQ(run.nStatus, 0) << run.err;
-    EXPECT_EQ(run.err, "orvimgpdf: " + turned + ": warning: its EXIF Orientation 6 is not applied: the page "
-                       "shows the image unrotated, as stored, where a photo viewer shows it turned 90 degrees "
-                       "clockwise\n");
-    // 32 x 24 pixels at 72 dpi, as stored: landscape.
-    EXPECT_EQ(PageSizes(pdf), (std::vector<std::string>{"31.68 x 23.76", "31.68 x 23.76"}));
+    std::string photo = ReadBytes(std::string(ORVIMGPDF_TOOLS_DATA) + "/jpeg/orientation6.jpg");
+    const std::string entry("\x01\x12\x00\x03\x00\x00\x00\x01\x00\x06", 10), ifd("MM\x00\x2A\x00\x00\x00\x08", 8);
+    size_t atEntry = photo.find(entry), atIfd = photo.find(ifd);
+    EXPECT_NE(atEntry, std::string::npos);
+    EXPECT_NE(atIfd, std::string::npos);
+    if (atEntry == std::string::npos || atIfd == std::string::npos)
+        return path;
+    photo[atEntry + 8] = static_cast<char>(wValue >> 8);
+    photo[atEntry + 9] = static_cast<char>(wValue & 0xFF);
+    if (bDamaged)
+        photo[atIfd + 4] = '\x7F';
+    WriteBytes(path, photo);
+    return path;
+}
 
-    RUN quiet = Run("-q -o " + Path("quiet.pdf") + " " + turned);
-    EXPECT_EQ(quiet.nStatus, 0);
-    EXPECT_EQ(quiet.err, "");
-    EXPECT_NE(Run("--help").out.find("the page shows the image unrotated"), std::string::npos);
+// A copy of a little-endian TIFF fixture whose Orientation is wValue, or,
+// with bDamaged, an Orientation of two SHORT values, which is no
+// orientation.
+std::string TiffWithOrientation(const std::string &fixture, const std::string &path, uint16_t wValue,
+                                bool bDamaged = false)
+{
+    std::string tiff = ReadBytes(std::string(ORVIMGPDF_TOOLS_DATA) + "/" + fixture);
+    EXPECT_TRUE(SetTiffEntryValue(&tiff, 274, wValue)) << fixture;
+    const std::string entry("\x12\x01\x03\x00\x01\x00\x00\x00", 8);
+    size_t at = tiff.find(entry);
+    EXPECT_NE(at, std::string::npos) << fixture;
+    if (bDamaged && at != std::string::npos)
+        tiff[at + 4] = '\x02';
+    WriteBytes(path, tiff);
+    return path;
+}
+
+// Photos and scans stand as their Orientation asks, quarter turns on a page
+// of the turned size; the image data goes in as ever (the JPEG as it was,
+// the TIFF pages prepared as their kind needs), and nothing is said about
+// it but with --verbose.
+TEST_F(CliTest, TurnedPhotosAndScansStandTheRightWayUp)
+{
+    std::string photo = Fixture("jpeg/orientation6.jpg");
+    std::string upsideDown = TiffWithOrientation("two_strips.tif", Path("upside-down.tif"), 3);
+    std::string mirrored = TiffWithOrientation("g4.tif", Path("mirrored.tif"), 5);
+    std::string images = " " + photo + " " + upsideDown + " " + mirrored;
+    std::string pdf = Path("turned.pdf");
+    RUN run = Run("-o " + pdf + images);
+    EXPECT_EQ(run.nStatus, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, pdf + ": 3 pages (1 as it was, 1 with its strips joined, 1 re-encoded)\n");
+    EXPECT_TRUE(QpdfCheckClean(pdf));
+    // 32 x 24 pixels at 72 dpi, turned a quarter: portrait.  1728 x 120 at
+    // 204 x 98 dpi, turned half, then mirrored across its diagonal.
+    EXPECT_EQ(PageSizes(pdf), (std::vector<std::string>{"23.76 x 31.68", "609.84 x 87.84", "87.84 x 609.84"}));
+
+    std::string verbose = Path("verbose.pdf");
+    run = Run("--verbose --orientation=auto -o " + verbose + images);
+    EXPECT_EQ(run.nStatus, 0) << run.err;
+    EXPECT_EQ(run.err, "orvimgpdf: " + photo + ": page 1 of " + verbose + ", as it was, shown turned 90 degrees clockwise\n"
+                       "orvimgpdf: " + upsideDown + " page 1: page 2 of " + verbose +
+                       ", its strips joined, shown turned 180 degrees\n"
+                       "orvimgpdf: " + mirrored + " page 1: page 3 of " + verbose +
+                       ", re-encoded, shown mirrored along its top-left to bottom-right diagonal\n");
+    EXPECT_EQ(ReadBytes(verbose), ReadBytes(pdf));
+    EXPECT_NE(Run("--help").out.find("--orientation auto | stored"), std::string::npos);
+}
+
+// --orientation=stored makes the document the host made before it followed
+// Orientation: the JPEG page the library makes of the stored size, the
+// prepared TIFF pages those of the same files with Orientation 1.  A file
+// without Orientation makes the same document either way.
+TEST_F(CliTest, StoredOrientationMakesTheDocumentOfTheStoredImages)
+{
+    // The library's document of the JPEG files, each in the record of its
+    // stored size (32 x 24 pixels, no density: 72 dpi).
+    auto libraryDocument = [](const std::string &pdf, const std::vector<std::string> &images) {
+        const IMGFILE_INFO info = {IMGFILE_TYPE_JPEG, 32, 24, 72, 72};
+        EXPECT_EQ(OrvImgPdfOpen(pdf.c_str()), 1);
+        for (const std::string &image : images)
+            EXPECT_EQ(OrvImgPdfFileWrite(image.c_str(), &info), 1) << image;
+        EXPECT_EQ(OrvImgPdfClose(), 1);
+        return ReadBytes(pdf);
+    };
+    std::string photo = Fixture("jpeg/orientation6.jpg"), plain = Fixture("jpeg/baseline.jpg");
+    std::string stored = Path("stored.pdf"), turned = Path("turned.pdf"), plainPdf = Path("plain.pdf");
+    RUN run = Run("--orientation stored -o " + stored + " " + photo + " " + plain);
+    EXPECT_EQ(run.nStatus, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(ReadBytes(stored), libraryDocument(Path("library.pdf"), {photo, plain}));
+    EXPECT_EQ(Run("-q -o " + turned + " " + photo).nStatus, 0);
+    EXPECT_NE(ReadBytes(turned), libraryDocument(Path("library-photo.pdf"), {photo}));
+    EXPECT_EQ(Run("-q -o " + plainPdf + " " + plain).nStatus, 0);
+    EXPECT_EQ(ReadBytes(plainPdf), libraryDocument(Path("library-plain.pdf"), {plain}));
+
+    // Each turned TIFF page, as stored, is its file with Orientation 1.
+    for (const char *pszFixture : {"two_strips.tif", "g4.tif"}) {
+        for (uint16_t wOrientation : {3, 7}) {
+            std::string name = std::string(pszFixture) + "-" + std::to_string(wOrientation);
+            std::string upright = TiffWithOrientation(pszFixture, Path(name + "-1.tif"), 1),
+                        file = TiffWithOrientation(pszFixture, Path(name + ".tif"), wOrientation);
+            std::string asStored = Path(name + "-stored.pdf"), asUpright = Path(name + "-upright.pdf"),
+                        asAsked = Path(name + "-auto.pdf");
+            EXPECT_EQ(Run("-q --orientation=stored -o " + asStored + " " + file).nStatus, 0) << name;
+            EXPECT_EQ(Run("-q -o " + asUpright + " " + upright).nStatus, 0) << name;
+            EXPECT_EQ(Run("-q -o " + asAsked + " " + file).nStatus, 0) << name;
+            EXPECT_EQ(ReadBytes(asStored), ReadBytes(asUpright)) << name;
+            EXPECT_NE(ReadBytes(asAsked), ReadBytes(asUpright)) << name;
+        }
+    }
+}
+
+// An Orientation that is none of the eight, as some cameras write 0, or one
+// that cannot be read, leaves the page as stored, and a note says so;
+// --quiet leaves the notes out, and --orientation=stored has none to give.
+TEST_F(CliTest, OrientationThatCannotBeFollowedLeavesThePageAsStored)
+{
+    std::string zero = PhotoWithOrientation(Path("zero.jpg"), 0), nine = PhotoWithOrientation(Path("nine.jpg"), 9),
+                damagedExif = PhotoWithOrientation(Path("damaged-exif.jpg"), 6, true);
+    std::string tiff9 = TiffWithOrientation("two_strips.tif", Path("nine.tif"), 9),
+                tiffDamaged = TiffWithOrientation("g4.tif", Path("damaged.tif"), 6, true);
+    std::string images = " " + zero + " " + nine + " " + damagedExif + " " + tiff9 + " " + tiffDamaged;
+    std::string pdf = Path("out.pdf");
+    RUN run = Run("-o " + pdf + images);
+    EXPECT_EQ(run.nStatus, 0) << run.err;
+    const std::string AS_STORED = "; the page shows the image as stored\n";
+    EXPECT_EQ(run.err, "orvimgpdf: " + zero + ": its EXIF Orientation 0 is not a valid value" + AS_STORED +
+                       "orvimgpdf: " + nine + ": its EXIF Orientation 9 is not a valid value" + AS_STORED +
+                       "orvimgpdf: " + damagedExif + ": its EXIF Orientation cannot be read" + AS_STORED +
+                       "orvimgpdf: " + tiff9 + " page 1: its TIFF Orientation 9 is not a valid value" + AS_STORED +
+                       "orvimgpdf: " + tiffDamaged + " page 1: its TIFF Orientation cannot be read" + AS_STORED);
+    EXPECT_TRUE(QpdfCheckClean(pdf));
+    EXPECT_EQ(PageSizes(pdf), (std::vector<std::string>{"31.68 x 23.76", "31.68 x 23.76", "31.68 x 23.76",
+                                                        "609.84 x 87.84", "609.84 x 87.84"}));
+
+    std::string stored = Path("stored.pdf");
+    for (const std::string &args : {"-q -o " + Path("quiet.pdf"), "--orientation=stored -o " + stored}) {
+        run = Run(args + images);
+        EXPECT_EQ(run.nStatus, 0) << args << ": " << run.err;
+        EXPECT_EQ(run.err, "") << args;
+    }
+    EXPECT_EQ(ReadBytes(stored), ReadBytes(pdf));
 }
 
 TEST_F(CliTest, PageSmallerThanAHundredthOfAnInchIsRefused)

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "tools/decide/PageCheck.h"
 #include "tools/platform/HostFile.h"
 
 namespace {
@@ -64,14 +65,17 @@ void ShowProgress(size_t cDone, size_t cTotal)
     std::fflush(stderr);
 }
 
-void ReportPageMethod(const std::string &pageName, const std::string &outputName, size_t nPage, PAGE_METHOD method)
+void ReportPageMethod(const std::string &pageName, const std::string &outputName, size_t nPage, PAGE_METHOD method,
+                      uint16_t wOrientation)
 {
     if (!g_bVerbose)
         return;
     const char *pszHow = method == PAGE_JOINED      ? "its strips joined"
                          : method == PAGE_REENCODED ? "re-encoded"
                                                     : "as it was";
-    ReportNote(pageName + ": page " + std::to_string(nPage) + " of " + outputName + ", " + pszHow);
+    const char *pszTurn = DescribeOrientation(wOrientation);
+    ReportNote(pageName + ": page " + std::to_string(nPage) + " of " + outputName + ", " + pszHow +
+               (pszTurn != nullptr ? std::string(", shown ") + pszTurn : std::string()));
 }
 
 std::string DescribePageTally(const PAGE_TALLY &tally)

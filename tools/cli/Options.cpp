@@ -132,6 +132,15 @@ int ParseOptions(int argc, const char *const *argv, OPTIONS *pOptions, std::stri
                 *pError = "--wait takes seconds, a whole number from 0 to 86400, not '" + value + "'";
                 return 0;
             }
+        } else if (IsOption(pszArg, "--orientation")) {
+            std::string value;
+            if (!TakeValue(argc, argv, &iArg, std::strlen("--orientation"), "--orientation", &value, pError))
+                return 0;
+            if (value != "auto" && value != "stored") {
+                *pError = "--orientation takes auto or stored, not '" + value + "'";
+                return 0;
+            }
+            pOptions->bStoredOrientation = value == "stored";
         } else if (IsOption(pszArg, "--dpi")) {
             std::string value;
             if (!TakeValue(argc, argv, &iArg, std::strlen("--dpi"), "--dpi", &value, pError))
@@ -184,11 +193,17 @@ const char *GetUsageText()
            "                        place of the files' own; without it, a page\n"
            "                        that declares none is taken as 200 dpi (TIFF)\n"
            "                        or 72 dpi (JPEG)\n"
+           "      --orientation auto | stored\n"
+           "                        auto (the default): each page stands as its\n"
+           "                        EXIF (JPEG) or TIFF Orientation asks, turned or\n"
+           "                        mirrored as a photo viewer shows it; stored:\n"
+           "                        every page shows the image as stored\n"
            "      --wait SECONDS    how long to wait for an image that another\n"
            "                        program holds locked (default 10; 0: no wait)\n"
            "  -v, --verbose         a line for each page: which page of the PDF it\n"
-           "                        is, and whether it went in as it was, with its\n"
-           "                        strips joined, or re-encoded\n"
+           "                        is, whether it went in as it was, with its\n"
+           "                        strips joined, or re-encoded, and how it is\n"
+           "                        shown turned or mirrored\n"
            "  -q, --quiet           no summary, progress line, warning or note;\n"
            "                        errors only\n"
            "  -h, --help            this text\n"
@@ -204,10 +219,11 @@ const char *GetUsageText()
            "black and white (grey, colour, JPEG-compressed, tiled) or whose data is\n"
            "damaged; JPEG files that PDF readers cannot show (arithmetic coding,\n"
            "lossless and hierarchical JPEG, samples of other than 8 bits); pages\n"
-           "smaller than 1/100 inch.  The other pages still go in.  A JPEG whose\n"
-           "EXIF Orientation asks for a turn or a mirror goes in as stored, with a\n"
-           "warning: the page shows the image unrotated.  A name starting with - is\n"
-           "given after -- or as ./-name.\n"
+           "smaller than 1/100 inch.  The other pages still go in.  The image data\n"
+           "is never changed to turn a page: the page is drawn turned, and its size\n"
+           "is the turned image's.  An Orientation of 0 or above 8, or one that\n"
+           "cannot be read, leaves the page as stored, with a note.  A name\n"
+           "starting with - is given after -- or as ./-name.\n"
            "\n"
            "Exit status: 0 every page went in; 1 a page or the output failed (the\n"
            "PDF then holds the other pages, or is not made); 2 a usage error;\n"

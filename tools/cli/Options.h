@@ -15,6 +15,7 @@ struct OPTIONS {
     uint32_t dwXDpi; // --dpi, 0 when not given: then each file's own density
     uint32_t dwYDpi;
     uint32_t dwWaitSeconds; // --wait, DEFAULT_WAIT_SECONDS when not given
+    bool bStoredOrientation; // --orientation=stored: every page as stored, whatever its file's Orientation
     bool bQuiet;
     bool bVerbose; // a line for each page: how it went in
     bool bHelp;

@@ -1,12 +1,17 @@
 // PageCheck.cpp - deciding whether an image can be a page that PDF readers
-// show.
+// show, and which way up.
 //
 // PDF readers decode baseline and progressive JPEG with Huffman coding and
 // 8-bit samples.  Given the rest, the library would embed the file all the
 // same and report success, and readers would draw a blank or garbled page,
 // so the host refuses it here with the reason.
 //
-// Local functions: GetHundredthsOfInch, DescribeOrientation.
+// A phone's photo often stores its pixels sideways and says so in EXIF, and
+// a scanner marks an upside-down or mirrored page with the TIFF tag; the
+// page then shows the image as a viewer that follows the tag does, by the
+// record's orientation, and the data goes in unchanged.
+//
+// Local functions: GetHundredthsOfInch, DecideOrientation.
 #include "tools/decide/PageCheck.h"
 
 namespace {
@@ -18,8 +23,23 @@ uint64_t GetHundredthsOfInch(uint32_t dwPixels, uint32_t dwDensity)
     return dwDensity == 0 ? 0 : uint64_t{dwPixels} * 100 / dwDensity;
 }
 
-// What a viewer that applies EXIF Orientation 2 to 8 does to the stored
-// image.
+// The orientation the file's tag asks for, or 1 with a note when it
+// cannot be followed.
+void DecideOrientation(const IMAGE_HEADER &header, PAGE_PLAN *pPlan)
+{
+    std::string tag = header.kind == IMAGE_TIFF ? "TIFF Orientation" : "EXIF Orientation";
+    const IMAGE_ORIENTATION &orientation = header.orientation;
+    if (orientation.status == ORIENTATION_UNREADABLE)
+        pPlan->note = "its " + tag + " cannot be read; the page shows the image as stored";
+    else if (orientation.status == ORIENTATION_GIVEN && (orientation.wValue == 0 || orientation.wValue > 8))
+        pPlan->note = "its " + tag + " " + std::to_string(orientation.wValue) +
+                      " is not a valid value; the page shows the image as stored";
+    else if (orientation.status == ORIENTATION_GIVEN)
+        pPlan->wOrientation = orientation.wValue;
+}
+
+} // namespace
+
 const char *DescribeOrientation(uint16_t wOrientation)
 {
     switch (wOrientation) {
@@ -41,8 +61,6 @@ const char *DescribeOrientation(uint16_t wOrientation)
         return nullptr;
     }
 }
-
-} // namespace
 
 std::string DescribeUnshownJpeg(uint8_t bFrameMarker, uint8_t bPrecision)
 {
@@ -70,8 +88,8 @@ std::string DescribeUnshownJpeg(uint8_t bFrameMarker, uint8_t bPrecision)
            "with Huffman coding and 8-bit samples is taken";
 }
 
-int PlanPage(const IMAGE_HEADER &header, uint32_t dwXDpi, uint32_t dwYDpi, PAGE_PLAN *pPlan,
-             std::string *pRefusal)
+int PlanPage(const IMAGE_HEADER &header, uint32_t dwXDpi, uint32_t dwYDpi, bool bStoredOrientation,
+             PAGE_PLAN *pPlan, std::string *pRefusal)
 {
     bool bTiff = header.kind == IMAGE_TIFF;
     if (!bTiff) {
@@ -97,10 +115,12 @@ int PlanPage(const IMAGE_HEADER &header, uint32_t dwXDpi, uint32_t dwYDpi, PAGE_
         return 0;
     }
 
-    pPlan->warning.clear();
-    if (const char *pszTurn = bTiff ? nullptr : DescribeOrientation(header.wOrientation))
-        pPlan->warning = "warning: its EXIF Orientation " + std::to_string(header.wOrientation) +
-                         " is not applied: the page shows the image unrotated, as stored, where a "
-                         "photo viewer shows it " + pszTurn;
+    pPlan->wOrientation = 1;
+    pPlan->note.clear();
+    if (!bStoredOrientation)
+        DecideOrientation(header, pPlan);
+    // Orientation 1 asks for nothing: the record stays as it always was.
+    if (pPlan->wOrientation != 1)
+        info.dwFileType |= IMGFILE_ORIENTATION(pPlan->wOrientation);
     return 1;
 }

@@ -14,17 +14,27 @@ constexpr uint32_t DEFAULT_TIFF_DPI = 200;
 constexpr uint32_t DEFAULT_JPEG_DPI = 72;
 
 struct PAGE_PLAN {
-    IMGFILE_INFO info;   // for the library's page call
-    std::string warning; // "" or how the page will differ from what a viewer shows
+    IMGFILE_INFO info;     // for the library's page call
+    uint16_t wOrientation; // how the page shows the stored image, 1 to 8 (1: as stored)
+    std::string note;      // "" or why the file's orientation is not followed
 };
 
 // The page for an image with these headers; dwXDpi and dwYDpi are --dpi's
-// (0 when not given: the file's own density, else the default).  1 with
-// *pPlan; 0 with *pRefusal, one sentence without the file name, when PDF
-// readers could not show the page: a JPEG of a kind they do not decode, or
-// a page smaller than 1/100 inch.
-int PlanPage(const IMAGE_HEADER &header, uint32_t dwXDpi, uint32_t dwYDpi, PAGE_PLAN *pPlan,
-             std::string *pRefusal);
+// (0 when not given: the file's own density, else the default).  The page
+// shows the image as its Orientation (EXIF's, or the TIFF page's) asks, as
+// a viewer that follows the tag shows it, unless bStoredOrientation
+// (--orientation=stored) keeps every page as stored.  An Orientation of 0
+// or above 8, or one that cannot be read, leaves the page as stored, with
+// a note.  The record keeps the stored image's size and densities: the
+// library turns the page.  1 with *pPlan; 0 with *pRefusal, one sentence
+// without the file name, when PDF readers could not show the page: a JPEG
+// of a kind they do not decode, or a page smaller than 1/100 inch.
+int PlanPage(const IMAGE_HEADER &header, uint32_t dwXDpi, uint32_t dwYDpi, bool bStoredOrientation,
+             PAGE_PLAN *pPlan, std::string *pRefusal);
+
+// What a page of orientation wOrientation shows of the stored image, as
+// "turned 90 degrees clockwise"; null for 1 and for what is no orientation.
+const char *DescribeOrientation(uint16_t wOrientation);
 
 // Why PDF readers cannot show a JPEG with this frame marker and sample
 // precision; "" when they can (baseline and extended Huffman SOF0 and SOF1,

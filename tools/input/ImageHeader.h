@@ -26,7 +26,23 @@ enum HEADER_STATUS : uint32_t {
     HEADER_BAD,       // a JPEG or TIFF whose size cannot be taken
 };
 
-// A JPEG file's headers (a TIFF page's are a TIFF_PAGE).
+// An Orientation as a file declares it: the TIFF tag (274), which a JPEG's
+// EXIF block holds too, numbering the eight ways alike (1 as stored, 2 to
+// 8 turned or mirrored).  What the value means for the page is for
+// PageCheck to say; a value outside 1 to 8 is kept as it is.
+enum ORIENTATION_STATUS : uint32_t {
+    ORIENTATION_NONE,       // the file declares none
+    ORIENTATION_GIVEN,      // wValue is the file's, valid or not
+    ORIENTATION_UNREADABLE, // the tag, or the EXIF block that holds it, is damaged
+};
+
+struct IMAGE_ORIENTATION {
+    ORIENTATION_STATUS status;
+    uint16_t wValue;
+};
+
+// A JPEG file's headers (a TIFF page's are a TIFF_PAGE, from which the
+// host fills one in to plan the page).
 struct IMAGE_HEADER {
     IMAGE_KIND kind;
     uint32_t dwWidth;           // pixels, at least 1 when the status is HEADER_OK
@@ -34,11 +50,11 @@ struct IMAGE_HEADER {
     uint32_t dwXDensity;        // pixels per inch, rounded; 0: the file declares none
     uint32_t dwYDensity;
     const char *pszProblem;     // why, for HEADER_SHORT and HEADER_BAD; else null
+    IMAGE_ORIENTATION orientation; // EXIF's (JPEG) or the page's own (TIFF)
     // JPEG only: the frame header's marker (0xC0 to 0xCF: SOF0 to SOF15)
-    // and sample precision, and the EXIF Orientation (0 when none is given).
+    // and sample precision.
     uint8_t bFrameMarker;
     uint8_t bPrecision;
-    uint16_t wOrientation;
 };
 
 // Units a density can be declared in.

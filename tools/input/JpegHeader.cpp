@@ -27,7 +27,7 @@ constexpr uint8_t MARKER_APP1 = 0xE1;
 struct EXIF_FACTS {
     uint32_t dwXDensity;
     uint32_t dwYDensity;
-    uint16_t wOrientation;
+    IMAGE_ORIENTATION orientation;
 };
 
 // SOF0 to SOF15, without DHT (C4), JPG (C8) and DAC (CC), which share the
@@ -59,7 +59,8 @@ void ReadJfifDensity(const uint8_t *pbSegment, size_t cbSegment, uint32_t *pdwX,
 // its own start; its first directory holds the resolution and the
 // Orientation, read by the host's TIFF reader.  A damaged structure gives
 // neither rather than an error: the size comes from the frame header all
-// the same.
+// the same.  Its Orientation is then unreadable (unless an earlier EXIF
+// segment gave one): whatever it was, the image is shown as stored.
 void ReadExif(const uint8_t *pbSegment, size_t cbSegment, EXIF_FACTS *pExif)
 {
     if (cbSegment < 6 || std::memcmp(pbSegment, "Exif\0\0", 6) != 0)
@@ -67,11 +68,14 @@ void ReadExif(const uint8_t *pbSegment, size_t cbSegment, EXIF_FACTS *pExif)
     BYTE_SOURCE source;
     OpenMemorySource(pbSegment + 6, cbSegment - 6, &source);
     TIFF_EXIF exif{};
-    if (!ReadTiffExif(&source, &exif))
+    if (!ReadTiffExif(&source, &exif)) {
+        if (pExif->orientation.status == ORIENTATION_NONE)
+            pExif->orientation.status = ORIENTATION_UNREADABLE;
         return;
+    }
     pExif->dwXDensity = exif.dwXDpi;
     pExif->dwYDensity = exif.dwYDpi;
-    pExif->wOrientation = exif.wOrientation;
+    pExif->orientation = exif.orientation;
 }
 
 } // namespace
@@ -149,7 +153,7 @@ HEADER_STATUS ReadJpegHeader(const uint8_t *pbData, size_t cbData, IMAGE_HEADER 
         pHeader->dwXDensity = exif.dwXDensity;
         pHeader->dwYDensity = exif.dwYDensity;
     }
-    pHeader->wOrientation = exif.wOrientation;
+    pHeader->orientation = exif.orientation;
     CompleteDensity(pHeader);
 
     if (!bFrame) {

@@ -6,8 +6,8 @@
 // read where the value field says, each checked to lie inside the file.
 //
 // Local functions: GetTypeSize, ReadDirectory, LocateValues, ReadNumber,
-// ReadResolution, ReadDensity, ReadValue, StartsWithEol, EndsWithEol, DescribeCompression,
-// DescribeNotBilevel, ReadPageTags, ClassifyStrips, RefuseDamaged.
+// ReadResolution, ReadDensity, ReadOrientation, ReadValue, StartsWithEol, EndsWithEol,
+// DescribeCompression, DescribeNotBilevel, ReadPageTags, ClassifyStrips, RefuseDamaged.
 #include "tools/input/TiffFile.h"
 
 #include <algorithm>
@@ -249,6 +249,20 @@ void ReadDensity(TIFF_FILE *pFile, const DIRECTORY &directory, uint32_t *pdwX, u
         *pdwY = *pdwX;
 }
 
+// The Orientation tag: one SHORT, as the tag is defined.  Any other type or
+// count, or a value that cannot be read, is a damaged tag, which leaves the
+// image as stored: it is not taken for a page of its own, nor its value
+// guessed at.
+IMAGE_ORIENTATION ReadOrientation(TIFF_FILE *pFile, const TIFF_ENTRY &entry)
+{
+    if (!entry.bPresent)
+        return IMAGE_ORIENTATION{ORIENTATION_NONE, 0};
+    uint32_t dwValue = 0;
+    if (entry.wType != TYPE_SHORT || entry.dwCount != 1 || ReadNumber(pFile, entry, &dwValue) != VALUE_OK)
+        return IMAGE_ORIENTATION{ORIENTATION_UNREADABLE, 0};
+    return IMAGE_ORIENTATION{ORIENTATION_GIVEN, static_cast<uint16_t>(dwValue)};
+}
+
 // Value i of an array, through the array's window.
 int ReadValue(TIFF_FILE *pFile, TIFF_WINDOW *pWindow, const TIFF_VALUES &values, uint32_t i,
               uint64_t *pqwValue)
@@ -389,6 +403,7 @@ int ReadPageTags(TIFF_FILE *pFile, const DIRECTORY &directory, TIFF_PAGE *pPage)
 
     ReadDensity(pFile, directory, &pPage->dwXDpi, &pPage->dwYDpi);
     pPage->bHasResolution = pPage->dwXDpi != 0;
+    pPage->orientation = ReadOrientation(pFile, directory.entries[SLOT_ORIENTATION]);
 
     pPage->bTiled = directory.entries[SLOT_TILE_WIDTH].bPresent || directory.entries[SLOT_TILE_OFFSETS].bPresent;
     return 1;
@@ -611,11 +626,6 @@ int ReadTiffExif(BYTE_SOURCE *pSource, TIFF_EXIF *pExif)
     if (!OpenTiffFile(pSource, &file, &reason) || !ReadDirectory(&file, file.ibNextDirectory, &directory, &reason))
         return 0;
     ReadDensity(&file, directory, &pExif->dwXDpi, &pExif->dwYDpi);
-    // One SHORT, as the tag is defined; anything else says nothing.
-    const TIFF_ENTRY &orientation = directory.entries[SLOT_ORIENTATION];
-    uint32_t dwOrientation = 0;
-    if (orientation.bPresent && orientation.wType == TYPE_SHORT && orientation.dwCount == 1 &&
-        ReadNumber(&file, orientation, &dwOrientation) == VALUE_OK)
-        pExif->wOrientation = static_cast<uint16_t>(dwOrientation);
+    pExif->orientation = ReadOrientation(&file, directory.entries[SLOT_ORIENTATION]);
     return 1;
 }

@@ -43,6 +43,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "tools/input/ImageHeader.h"
 #include "tools/io/ByteSource.h"
 
 constexpr uint32_t TIFF_MAX_PAGES = 65536;
@@ -94,6 +95,7 @@ struct TIFF_PAGE {
     bool bHasResolution;      // XResolution or YResolution in a unit: inch or cm
     uint32_t dwXDpi;          // pixels per inch, rounded (cm converted); 0 without
     uint32_t dwYDpi;
+    IMAGE_ORIENTATION orientation; // the page's Orientation tag: one SHORT, or unreadable
     bool bTryAsIs;
     TIFF_PAGE_METHOD method;
     std::string reason;       // for TIFF_PAGE_REFUSED
@@ -138,12 +140,12 @@ bool IsTiffStart(const uint8_t *pbData, size_t cbData);
 
 // What the first directory of a TIFF structure inside another file tells of
 // the picture (the EXIF block of a JPEG file): its resolutions as pixels
-// per inch, completed as a page's are (0 without), and its Orientation (0
-// without).  1 when the directory could be read.
+// per inch, completed as a page's are (0 without), and its Orientation, read
+// as a page's is.  1 when the directory could be read.
 struct TIFF_EXIF {
     uint32_t dwXDpi;
     uint32_t dwYDpi;
-    uint16_t wOrientation;
+    IMAGE_ORIENTATION orientation;
 };
 int ReadTiffExif(BYTE_SOURCE *pSource, TIFF_EXIF *pExif);
 

@@ -95,13 +95,13 @@ int OpenTiffPages(const std::string &path, BYTE_SOURCE *pSource, TIFF_PAGES *pPa
     return OpenTiffFile(pSource, &pPages->file, pProblem);
 }
 
-int AddNextTiffPage(TIFF_PAGES *pPages, uint32_t dwXDpi, uint32_t dwYDpi, const OUTPUT &output, size_t nPage,
-                    IMAGE_WAIT *pWait, TIFF_PAGE_REPORT *pReport)
+int AddNextTiffPage(TIFF_PAGES *pPages, uint32_t dwXDpi, uint32_t dwYDpi, bool bStoredOrientation,
+                    const OUTPUT &output, size_t nPage, IMAGE_WAIT *pWait, TIFF_PAGE_REPORT *pReport)
 {
     TIFF_PAGE page;
     if (!ReadTiffPage(&pPages->file, &page))
         return 0;
-    *pReport = TIFF_PAGE_REPORT{page.iPage + 1, PAGE_REFUSED, PAGE_AS_IS, ""};
+    *pReport = TIFF_PAGE_REPORT{page.iPage + 1, PAGE_REFUSED, PAGE_AS_IS, 1, "", ""};
     if (page.method == TIFF_PAGE_REFUSED) {
         pReport->problem = page.reason;
         return 1;
@@ -114,9 +114,12 @@ int AddNextTiffPage(TIFF_PAGES *pPages, uint32_t dwXDpi, uint32_t dwYDpi, const 
     header.dwHeight = page.dwLength;
     header.dwXDensity = page.dwXDpi;
     header.dwYDensity = page.dwYDpi;
+    header.orientation = page.orientation;
     PAGE_PLAN plan;
-    if (!PlanPage(header, dwXDpi, dwYDpi, &plan, &pReport->problem))
+    if (!PlanPage(header, dwXDpi, dwYDpi, bStoredOrientation, &plan, &pReport->problem))
         return 1;
+    pReport->wOrientation = plan.wOrientation;
+    pReport->note = plan.note;
 
     if (page.bTryAsIs) {
         if (TryAsIs(pPages, plan.info)) {

@@ -11,6 +11,8 @@
 // with everything in it however the run ends; the prepared file itself is
 // removed right after its page call.  A page's size comes from its own
 // resolution, unless --dpi gives one; without either, DEFAULT_TIFF_DPI.
+// Its Orientation tag turns it as PlanPage decides; a prepared file keeps
+// the rows as the page stores them, so the record turns it alike.
 #pragma once
 
 #include <cstddef>
@@ -35,6 +37,8 @@ struct TIFF_PAGE_REPORT {
     uint32_t nFilePage;    // 1 for the file's first page
     PAGE_OUTCOME outcome;
     PAGE_METHOD method;    // for PAGE_ADDED
+    uint16_t wOrientation; // for PAGE_ADDED: how the page shows the image (1: as stored)
+    std::string note;      // for PAGE_ADDED: "" or PlanPage's note, without the page's name
     std::string problem;   // for PAGE_REFUSED one sentence without the page's
                            // name; for PAGE_NO_ROOM one about the output
 };
@@ -45,10 +49,11 @@ struct TIFF_PAGE_REPORT {
 int OpenTiffPages(const std::string &path, BYTE_SOURCE *pSource, TIFF_PAGES *pPages, std::string *pProblem);
 
 // The file's next page as page nPage of the output, at dwXDpi x dwYDpi
-// when given (--dpi; 0 for the page's own).  1 with *pReport; 0 when the
+// when given (--dpi; 0 for the page's own), as stored when
+// bStoredOrientation (--orientation=stored).  1 with *pReport; 0 when the
 // file has no more pages.
-int AddNextTiffPage(TIFF_PAGES *pPages, uint32_t dwXDpi, uint32_t dwYDpi, const OUTPUT &output, size_t nPage,
-                    IMAGE_WAIT *pWait, TIFF_PAGE_REPORT *pReport);
+int AddNextTiffPage(TIFF_PAGES *pPages, uint32_t dwXDpi, uint32_t dwYDpi, bool bStoredOrientation,
+                    const OUTPUT &output, size_t nPage, IMAGE_WAIT *pWait, TIFF_PAGE_REPORT *pReport);
 
 // "fax.tif page 3", for messages.
 std::string NameTiffPage(const std::string &path, uint32_t nFilePage);

@@ -176,30 +176,44 @@ TEST(HeaderReaderTest, JpegSizeAndDensity)
     CheckCases(cases, IMAGE_JPEG);
 }
 
-// The frame's marker and precision, and the EXIF Orientation when it is one
-// SHORT, as PageCheck needs them.
+// The frame's marker and precision, and the EXIF Orientation as PageCheck
+// needs it: one SHORT, whatever its value; any other type or count, or an
+// EXIF block that cannot be read, is unreadable, unless an EXIF segment
+// before it gave the orientation.
 TEST(HeaderReaderTest, JpegKindAndOrientation)
 {
     struct Case {
         const char *pszWhy;
         std::string bytes;
         uint8_t bMarker, bPrecision;
+        ORIENTATION_STATUS status;
         uint16_t wOrientation;
     };
     const std::string scan = DHT + SCAN;
+    const std::string damagedExif = Segment(0xE1, std::string("Exif\0\0MM\0\x2A\0\0\0\x40", 14));
+    const std::string xmp = Segment(0xE1, "http://ns.adobe.com/xap/1.0/");
+    const ORIENTATION_STATUS NONE = ORIENTATION_NONE, GIVEN = ORIENTATION_GIVEN, UNREADABLE = ORIENTATION_UNREADABLE;
     const Case cases[] = {
-        {"baseline, no EXIF", Jpeg(Frame(0xC0, 8, 8) + scan), 0xC0, 8, 0},
-        {"12-bit extended", Jpeg(Frame(0xC1, 8, 8, 12) + scan), 0xC1, 12, 0},
-        {"arithmetic", Jpeg(Frame(0xC9, 8, 8) + scan), 0xC9, 8, 0},
-        {"the first frame counts", Jpeg(Frame(0xC3, 8, 8, 16) + Frame(0xC0, 9, 9) + scan), 0xC3, 16, 0},
-        {"Orientation 6, little-endian", Jpeg(Exif(false, {{274, TIFF_TYPE_SHORT, {6}}}) + Frame(0xC0, 8, 8) + scan), 0xC0, 8,
-         6},
+        {"baseline, no EXIF", Jpeg(Frame(0xC0, 8, 8) + scan), 0xC0, 8, NONE, 0},
+        {"12-bit extended", Jpeg(Frame(0xC1, 8, 8, 12) + scan), 0xC1, 12, NONE, 0},
+        {"arithmetic", Jpeg(Frame(0xC9, 8, 8) + scan), 0xC9, 8, NONE, 0},
+        {"the first frame counts", Jpeg(Frame(0xC3, 8, 8, 16) + Frame(0xC0, 9, 9) + scan), 0xC3, 16, NONE, 0},
+        {"EXIF without Orientation, and XMP", Jpeg(Exif(false, {XRes(72, 1)}) + xmp + Frame(0xC0, 8, 8) + scan), 0xC0,
+         8, NONE, 0},
+        {"Orientation 6, little-endian", Jpeg(Exif(false, {{274, TIFF_TYPE_SHORT, {6}}}) + Frame(0xC0, 8, 8) + scan),
+         0xC0, 8, GIVEN, 6},
         {"Orientation 8, big-endian, with a density",
-         Jpeg(Exif(true, {{274, TIFF_TYPE_SHORT, {8}}, XRes(300, 1), YRes(300, 1)}) + Frame(0xC2, 8, 8) + scan), 0xC2, 8, 8},
-        {"Orientation as TIFF_TYPE_LONG: not read", Jpeg(Exif(false, {{274, TIFF_TYPE_LONG, {6}}}) + Frame(0xC0, 8, 8) + scan), 0xC0, 8,
-         0},
-        {"two Orientation values: not read", Jpeg(Exif(false, {{274, TIFF_TYPE_SHORT, {6, 6}}}) + Frame(0xC0, 8, 8) + scan),
-         0xC0, 8, 0},
+         Jpeg(Exif(true, {{274, TIFF_TYPE_SHORT, {8}}, XRes(300, 1), YRes(300, 1)}) + Frame(0xC2, 8, 8) + scan), 0xC2, 8,
+         GIVEN, 8},
+        {"Orientation 0, as some cameras write it", Jpeg(Exif(true, {{274, TIFF_TYPE_SHORT, {0}}}) + Frame(0xC0, 8, 8) + scan),
+         0xC0, 8, GIVEN, 0},
+        {"Orientation as TIFF_TYPE_LONG", Jpeg(Exif(false, {{274, TIFF_TYPE_LONG, {6}}}) + Frame(0xC0, 8, 8) + scan), 0xC0,
+         8, UNREADABLE, 0},
+        {"two Orientation values", Jpeg(Exif(false, {{274, TIFF_TYPE_SHORT, {6, 6}}}) + Frame(0xC0, 8, 8) + scan), 0xC0, 8,
+         UNREADABLE, 0},
+        {"a damaged EXIF block", Jpeg(damagedExif + Frame(0xC0, 8, 8) + scan), 0xC0, 8, UNREADABLE, 0},
+        {"a damaged EXIF block after one with Orientation 3",
+         Jpeg(Exif(false, {{274, TIFF_TYPE_SHORT, {3}}}) + damagedExif + Frame(0xC0, 8, 8) + scan), 0xC0, 8, GIVEN, 3},
     };
     for (const Case &c : cases) {
         std::vector<uint8_t> bytes(c.bytes.begin(), c.bytes.end());
@@ -207,7 +221,8 @@ TEST(HeaderReaderTest, JpegKindAndOrientation)
         ASSERT_EQ(ReadHeader(bytes, &header), HEADER_OK) << c.pszWhy;
         EXPECT_EQ(header.bFrameMarker, c.bMarker) << c.pszWhy;
         EXPECT_EQ(header.bPrecision, c.bPrecision) << c.pszWhy;
-        EXPECT_EQ(header.wOrientation, c.wOrientation) << c.pszWhy;
+        EXPECT_EQ(header.orientation.status, c.status) << c.pszWhy;
+        EXPECT_EQ(header.orientation.wValue, c.wOrientation) << c.pszWhy;
     }
 }
 

@@ -312,6 +312,42 @@ TEST_F(TiffFileTest, SmallFileIsAPage)
     EXPECT_FALSE(read.pages[0].bHasResolution);
 }
 
+// A page's Orientation: one SHORT, whatever its value.  Any other type or
+// count, or values outside the file, make it unreadable, which leaves the
+// page as it is: it is not refused for it.
+TEST_F(TiffFileTest, OrientationTag)
+{
+    struct ORIENTATION_CASE {
+        const char *pszName;
+        std::vector<ENTRY> entries;
+        ORIENTATION_STATUS status;
+        uint16_t wValue;
+    };
+    auto with = [](ENTRY orientation) {
+        std::vector<ENTRY> entries = SmallPage();
+        entries.insert(entries.begin() + 5, orientation); // after StripOffsets, in tag order
+        return entries;
+    };
+    const ORIENTATION_CASE CASES[] = {
+        {"none", SmallPage(), ORIENTATION_NONE, 0},
+        {"short_3", with({274, 3, 1, 3}), ORIENTATION_GIVEN, 3},
+        {"short_7", with({274, 3, 1, 7}), ORIENTATION_GIVEN, 7},
+        {"short_0", with({274, 3, 1, 0}), ORIENTATION_GIVEN, 0},
+        {"short_9", with({274, 3, 1, 9}), ORIENTATION_GIVEN, 9},
+        {"long", with({274, 4, 1, 6}), ORIENTATION_UNREADABLE, 0},
+        {"ascii", with({274, 2, 2, 0x36}), ORIENTATION_UNREADABLE, 0},
+        {"two_shorts", with({274, 3, 2, 0x00060006}), ORIENTATION_UNREADABLE, 0},
+        {"no_value", with({274, 3, 0, 0}), ORIENTATION_UNREADABLE, 0},
+    };
+    for (const ORIENTATION_CASE &c : CASES) {
+        PAGE_READ read = ReadMemoryPages(SmallFile(c.entries));
+        ASSERT_EQ(read.pages.size(), 1u) << c.pszName;
+        EXPECT_EQ(read.pages[0].method, TIFF_PAGE_REENCODE) << c.pszName << ": " << read.pages[0].reason;
+        EXPECT_EQ(read.pages[0].orientation.status, c.status) << c.pszName;
+        EXPECT_EQ(read.pages[0].orientation.wValue, c.wValue) << c.pszName;
+    }
+}
+
 // A damaged directory refuses its page with the reason; a damaged chain
 // ends the walk after the pages before it.
 TEST_F(TiffFileTest, DamagedDirectories)

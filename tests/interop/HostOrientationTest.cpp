@@ -1,0 +1,207 @@
+// HostOrientationTest.cpp - orvimgpdf on photos and scans that declare
+// their orientation as the programs that write such files do: camera-style
+// JPEG files (EXIF only, no JFIF) to which exiftool gave each of the eight
+// Orientations, a fax page given each of the eight by tiffset (which the
+// library refuses as it is, so the host joins its strip), a Group 4 page
+// in strips and a PackBits page, both mirrored, which the host re-encodes,
+// and a page that tiffcrop -R 90 turned (its pixels turned, its
+// Orientation 1).  The images are wider than high, at horizontal and
+// vertical densities that differ.  Each page, in the four readers, must
+// show its file as ImageMagick's -auto-orient turns it (the orientation as
+// identify reads it from the file; JPEG pages after djpeg, within the
+// bounds of PageCheck.cpp, bilevel pages exactly), on a page of the turned
+// size.
+//
+// The host runs once per process on every file, with --verbose, whose
+// lines must say how each page went in and how it shows its image.
+#include <string>
+#include <vector>
+
+#include "InteropFiles.h"
+#include "References.h"
+#include "TestSupport.h"
+#include "ToolRun.h"
+
+namespace {
+
+struct HOST_FILE {
+    CORPUS_PAGE image;    // file: its name in the folder; the stored size and
+                          // densities, and the orientation it is made with
+    const char *pszHow;   // how the host's --verbose line says it went in
+};
+
+struct HOST_FILES {
+    std::string dir;
+    std::string error;
+    std::string pdf;
+    std::string verbose; // the host's standard error
+    std::vector<HOST_FILE> files;
+    std::vector<PAGE_REFERENCE> references;
+    std::vector<DOC_PAGE> pages;
+    ~HOST_FILES()
+    {
+        if (!dir.empty())
+            RemoveTree(dir);
+    }
+};
+
+const char PHOTO[] = "rgb_baseline.jpg";     // 120 x 80
+const char FAX[] = "g3filllsb_1728x196.tif"; // 1728 x 196 at 200 x 196 dpi
+
+// Runs one of the programs that make the files; a failure is the files'.
+bool Make(const std::string &command, std::string *pError)
+{
+    std::string out, err;
+    int nExit = RunTool(command, &out, &err);
+    if (nExit != 0)
+        *pError += command + " exited " + std::to_string(nExit) + ": " + err + "\n";
+    return nExit == 0;
+}
+
+// The files, each made from a copy of a corpus file in dir.
+bool MakeFiles(const std::string &dir, std::vector<HOST_FILE> *pFiles, std::string *pError)
+{
+    auto path = [&](const std::string &name) { return ShellQuote(dir + "/" + name); };
+    auto copy = [&](const char *pszCorpusFile, const std::string &name) {
+        WriteBytes(dir + "/" + name, ReadBytes(CorpusPath(pszCorpusFile)));
+        return path(name);
+    };
+    // A camera writes EXIF alone, big-endian here: the densities come from
+    // it, 100 dpi across and 50 down.
+    std::string exiftool = "exiftool";
+    for (uint32_t n = 1; n <= 8; n++) {
+        std::string name = "photo_" + std::to_string(n) + ".jpg";
+        exiftool += " -JFIF:all= -Orientation#=" + std::to_string(n) +
+                    " -XResolution=100 -YResolution=50 -ResolutionUnit=inches " + copy(PHOTO, name) + " -execute";
+        pFiles->push_back({{name, PAGE_KIND::JpegRgb, 120, 80, 100, 50, n}, "as it was"});
+    }
+    if (!Make(exiftool + " -common_args -q -q -overwrite_original", pError))
+        return false;
+    for (uint32_t n = 1; n <= 8; n++) {
+        std::string name = "fax_" + std::to_string(n) + ".tif";
+        if (!Make("tiffset -s 274 " + std::to_string(n) + " " + copy(FAX, name), pError))
+            return false;
+        pFiles->push_back({{name, PAGE_KIND::Fax, 1728, 196, 200, 196, n}, n == 1 ? "as it was" : "its strips joined"});
+    }
+    std::string fax = copy(FAX, "fax.tif");
+    if (!Make("tiffcp -c g4 -r 49 " + fax + " " + path("g4_strips_5.tif") + " && tiffset -s 274 5 " +
+                  path("g4_strips_5.tif"), pError) ||
+        !Make("tiffcp -c packbits -r 64 " + fax + " " + path("packbits_7.tif") + " && tiffset -s 274 7 " +
+                  path("packbits_7.tif"), pError))
+        return false;
+    pFiles->push_back({{"g4_strips_5.tif", PAGE_KIND::Fax, 1728, 196, 200, 196, 5}, "re-encoded"});
+    pFiles->push_back({{"packbits_7.tif", PAGE_KIND::Fax, 1728, 196, 200, 196, 7}, "re-encoded"});
+    // tiffcrop keeps the densities of the axes as they were: at 200 x 200
+    // dpi nothing is lost to the page size's cut either way round.
+    if (!Make("tiffset -s 283 200 " + fax + " && tiffcrop -R 90 " + fax + " " + path("tiffcrop_90.tif"), pError))
+        return false;
+    pFiles->push_back({{"tiffcrop_90.tif", PAGE_KIND::Fax, 196, 1728, 200, 200, 1}, "its strips joined"});
+
+    // ImageMagick reads each file's orientation as it was made.
+    for (const HOST_FILE &file : *pFiles) {
+        uint32_t dwRead = 0;
+        if (!ReadImageOrientation(dir + "/" + file.image.file, &dwRead, pError))
+            return false;
+        if (dwRead != file.image.dwOrientation)
+            *pError += file.image.file + ": identify reads orientation " + std::to_string(dwRead) + "\n";
+    }
+    return pError->empty();
+}
+
+void MakeHostFiles(HOST_FILES *pFiles)
+{
+    pFiles->dir = MakeTempDir();
+    if (!MakeFiles(pFiles->dir, &pFiles->files, &pFiles->error))
+        return;
+    pFiles->references.resize(pFiles->files.size());
+    std::string args;
+    for (size_t i = 0; i < pFiles->files.size(); i++) {
+        const CORPUS_PAGE &image = pFiles->files[i].image;
+        std::string path = pFiles->dir + "/" + image.file;
+        if (!DecodeFileReference(path, image, pFiles->dir, &pFiles->references[i], &pFiles->error))
+            return;
+        pFiles->pages.push_back({int(i) + 1, image, &pFiles->references[i]});
+        args += " " + ShellQuote(path);
+    }
+    pFiles->pdf = pFiles->dir + "/host.pdf";
+    std::string out;
+    int nExit = RunTool("TMPDIR=" + ShellQuote(pFiles->dir) + " " + ShellQuote(ORVIMGPDF_CLI) + " --verbose -o " +
+                            ShellQuote(pFiles->pdf) + args,
+                        &out, &pFiles->verbose);
+    if (nExit != 0)
+        pFiles->error = "orvimgpdf exited " + std::to_string(nExit) + ": " + pFiles->verbose;
+}
+
+const HOST_FILES &HostFiles()
+{
+    static HOST_FILES s_files;
+    if (s_files.dir.empty())
+        MakeHostFiles(&s_files);
+    return s_files;
+}
+
+// Every file makes its page, as the line of each says, and qpdf finds
+// nothing wrong with the document.
+TEST(HostOrientation, EveryPageSaysHowItShowsItsImage)
+{
+    const HOST_FILES &files = HostFiles();
+    ASSERT_EQ(files.error, "");
+    static const char *const s_apszShown[] = {"",
+                                              ", shown mirrored left to right",
+                                              ", shown turned 180 degrees",
+                                              ", shown mirrored top to bottom",
+                                              ", shown mirrored along its top-left to bottom-right diagonal",
+                                              ", shown turned 90 degrees clockwise",
+                                              ", shown mirrored along its top-right to bottom-left diagonal",
+                                              ", shown turned 90 degrees counter-clockwise"};
+    std::string expected;
+    for (size_t i = 0; i < files.files.size(); i++) {
+        const CORPUS_PAGE &image = files.files[i].image;
+        expected += "orvimgpdf: " + files.dir + "/" + image.file + (image.kind == PAGE_KIND::Fax ? " page 1" : "") +
+                    ": page " + std::to_string(i + 1) + " of " + files.pdf + ", " + files.files[i].pszHow +
+                    s_apszShown[image.dwOrientation - 1] + "\n";
+    }
+    EXPECT_EQ(files.verbose, expected);
+    EXPECT_TRUE(QpdfCheckClean(files.pdf));
+}
+
+class HostOrientationTest : public ReaderTest {
+protected:
+    void SetUp() override
+    {
+        ReaderTest::SetUp();
+        ASSERT_EQ(HostFiles().error, "");
+    }
+};
+
+TEST_P(HostOrientationTest, EveryPageHasTheTurnedSize)
+{
+    const std::vector<DOC_PAGE> &pages = HostFiles().pages;
+    std::vector<PAGE_BOX> boxes;
+    std::string complaints, error;
+    ASSERT_TRUE(ReadPageBoxes(Reader(), HostFiles().pdf, WorkDir(), &boxes, &complaints, &error)) << error;
+    EXPECT_EQ(complaints, "");
+    ASSERT_EQ(boxes.size(), pages.size());
+    for (size_t i = 0; i < pages.size(); i++)
+        EXPECT_EQ(DescribeBox(boxes[i]), DescribeBox(pages[i].image.Box()))
+            << "page " << pages[i].nPage << ", " << pages[i].image.Name();
+}
+
+TEST_P(HostOrientationTest, EveryPageShowsItsFileAsAutoOrientTurnsIt)
+{
+    const std::vector<DOC_PAGE> &pages = HostFiles().pages;
+    READER_RUN run;
+    if (!Render(HostFiles().pdf, pages, &run))
+        return;
+    EXPECT_EQ(run.complaints, "");
+    for (size_t i = 0; i < pages.size(); i++) {
+        PAGE_VERDICT verdict = CheckPage(Reader(), pages[i].image.kind, run.pages[i], *pages[i].pReference);
+        Record("host oriented", pages[i], verdict.measure);
+        EXPECT_TRUE(verdict.bShowsImage)
+            << "page " << pages[i].nPage << ", " << pages[i].image.Name() << ": " << verdict.measure;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Readers, HostOrientationTest, ::testing::ValuesIn(ALL_READERS), ReaderParamName);
+
+} // namespace
