@@ -88,7 +88,6 @@ constexpr uint32_t CHUNK_TRNS = ChunkType("tRNS");
 constexpr uint32_t CHUNK_PHYS = ChunkType("pHYs");
 
 constexpr uint32_t MAX_CHUNK_LENGTH = 0x7FFFFFFF;
-constexpr uint32_t MAX_READ_CHUNK = 768; // the longest chunk the walk reads: PLTE
 
 // The walk hops from chunk header to chunk header through a window of
 // 16 KiB (two of the 8 KiB chunks many writers make per read); the copy
@@ -225,12 +224,11 @@ int ReadTransparency(FILE_WINDOW *pWindow, const uint8_t *pbType, uint32_t cbDat
 
     if (pInfo->bColorType != PNG_COLOR_PALETTE) {
         uint32_t dwLimit = 1u << pInfo->bBitDepth;
-        for (uint32_t i = 0; i < cbData / 2; i++) {
-            uint16_t wKey = GetBigEndian16(ab + 2 * i);
-            if (wKey >= dwLimit)
+        for (uint32_t i = 0; i < cbData / 2; i++)
+            if (GetBigEndian16(ab + 2 * i) >= dwLimit)
                 return 1; // no sample is that colour: nothing to mask
-            pInfo->awMask[2 * i] = pInfo->awMask[2 * i + 1] = wKey;
-        }
+        for (uint32_t i = 0; i < cbData / 2; i++)
+            pInfo->awMask[2 * i] = pInfo->awMask[2 * i + 1] = GetBigEndian16(ab + 2 * i);
         pInfo->cMask = static_cast<uint8_t>(cbData);
         return 1;
     }
@@ -301,7 +299,7 @@ int AppendPalette(OPENING *pOpening, const PNG_INFO &info)
         !AppendOpening(pOpening, head.szText, head.cchText))
         return 0;
     for (uint32_t i = 0; i < info.cPalette; i++) {
-        char ach[10] = {'\r', '\n', ' ', ' ', ' ', ' '};
+        char ach[12] = {'\r', '\n', ' ', ' ', ' ', ' '};
         uint32_t cch = i % 16 == 0 ? 6 : 0;
         for (uint32_t j = 0; j < 3; j++) {
             uint8_t b = info.abPalette[3 * i + j];
