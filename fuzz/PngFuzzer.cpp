@@ -116,6 +116,8 @@ int ReferenceScan(const uint8_t *p, size_t cb, PNG_INFO *pInfo, std::string *pId
                         iFirst = int(i);
                     iLast = int(i);
                 }
+                if (iFirst >= 0 && pInfo->bBitDepth < 8 && (iFirst != 0 || iLast != 0))
+                    return 0;
                 if (iFirst >= 0) {
                     pInfo->cMask = 2;
                     pInfo->awMask[0] = uint16_t(iFirst);

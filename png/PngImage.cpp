@@ -10,9 +10,12 @@
 // Every length is checked against what its chunk may hold before any of it
 // is read, and a chunk that reaches past byte 2^31 ends the walk:
 //  - IHDR comes first, once, 13 bytes: grey at 1, 2, 4 or 8 bits, RGB at
-//    8 and palette at 1, 2, 4 or 8 are taken, not interlaced.  16-bit
-//    samples and alpha (colour types 4 and 6) are refused: PDF 1.3 has
-//    neither; so is interlacing, which PNG predictors cannot undo.
+//    8 and palette at 1, 2, 4 or 8 are taken, not interlaced, declared
+//    DeviceGray, DeviceRGB and [/Indexed /DeviceRGB n <PLTE>] (1-bit grey
+//    without a mask as [/Indexed /DeviceGray 1 <00FF>]: why in
+//    FormatOpening).  16-bit samples and alpha (colour types 4 and 6) are
+//    refused: PDF 1.3 has neither; so is interlacing, which PNG
+//    predictors cannot undo.
 //  - PLTE once, before IDAT, 1 to 256 entries (at most 2^depth for a
 //    palette image), never in a grey image, required in a palette image.
 //    An RGB image's suggested palette is skipped.
@@ -20,8 +23,10 @@
 //    which PDF 1.3 has.  Grey and RGB keys are exact.  A palette's alpha
 //    values must each be 0 or 255 and the transparent entries one run of
 //    indices, since a mask gives one index range; partial transparency
-//    (a soft mask in PDF) is refused.  A key no sample can take (above the
-//    bit depth) masks nothing and is left out.
+//    (a soft mask in PDF) is refused.  Below 8 bits a palette may have
+//    entry 0 transparent and no other: MuPDF (1.21) applies no other key
+//    to such an image, or masks every pixel.  A key no sample can take
+//    (above the bit depth) masks nothing and is left out.
 //  - pHYs once, before IDAT, 9 bytes: unit 1 is pixels per metre; unit 0
 //    (an aspect ratio only) is no density.
 //  - IDAT: one run of chunks, one right after the other, each of any
@@ -245,6 +250,8 @@ int ReadTransparency(FILE_WINDOW *pWindow, const uint8_t *pbType, uint32_t cbDat
             iFirst = i;
     }
     if (cTransparent > 0) {
+        if (pInfo->bBitDepth < 8 && (iFirst != 0 || cTransparent != 1))
+            return 0; // MuPDF would draw it opaque, or wholly transparent
         pInfo->awMask[0] = static_cast<uint16_t>(iFirst);
         pInfo->awMask[1] = static_cast<uint16_t>(iFirst + cTransparent - 1);
         pInfo->cMask = 2;
@@ -326,14 +333,19 @@ int FormatOpening(const PNG_INFO &info, const PDFPAGE_INFO *pPage, OPENING *pOpe
         !AppendOpening(pOpening, text.szText, text.cchText))
         return 0;
 
+    // 1-bit grey is declared as the palette of black and white it is: as
+    // DeviceGray, pdf.js (5.4) paints the last row of such an image short
+    // by up to 7 pixels, white.  With a mask it takes another way, where
+    // DeviceGray is right and an Indexed key is not right in MuPDF.
     int nColors = info.bColorType == PNG_COLOR_RGB ? 3 : 1;
+    const char *pszSpace = nColors == 3 ? "/DeviceRGB\r\n" : "/DeviceGray\r\n";
+    if (info.bColorType == PNG_COLOR_GRAY && info.bBitDepth == 1 && info.cMask == 0)
+        pszSpace = "[/Indexed /DeviceGray 1 <00FF>]\r\n";
     if (info.bColorType == PNG_COLOR_PALETTE) {
         if (!AppendPalette(pOpening, info))
             return 0;
-    } else {
-        const char *pszSpace = nColors == 3 ? "/DeviceRGB\r\n" : "/DeviceGray\r\n";
-        if (!AppendOpening(pOpening, pszSpace, static_cast<uint32_t>(std::strlen(pszSpace))))
-            return 0;
+    } else if (!AppendOpening(pOpening, pszSpace, static_cast<uint32_t>(std::strlen(pszSpace)))) {
+        return 0;
     }
 
     if (info.cMask == 2 && !FormatPdfText(&text, "  /Mask [%d %d]\r\n", info.awMask[0], info.awMask[1]))

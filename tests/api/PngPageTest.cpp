@@ -88,7 +88,8 @@ TEST_F(PngPageTest, EveryColourTypeAndBitDepth)
         const char *pszColorSpace;
     };
     const Case cases[] = {
-        {0, 1, 0, "/DeviceGray"}, {0, 2, 0, "/DeviceGray"}, {0, 4, 0, "/DeviceGray"},
+        // 1-bit grey as the palette of black and white (pdf.js).
+        {0, 1, 0, "[/Indexed /DeviceGray 1 <00FF>]\r\n"}, {0, 2, 0, "/DeviceGray"}, {0, 4, 0, "/DeviceGray"},
         {0, 8, 0, "/DeviceGray"}, {2, 8, 0, "/DeviceRGB"},  {3, 1, 2, "[/Indexed /DeviceRGB 1 <"},
         {3, 2, 3, "[/Indexed /DeviceRGB 2 <"}, {3, 4, 16, "[/Indexed /DeviceRGB 15 <"},
         // 256 colours make an opening longer than a PDF_TEXT.
@@ -137,7 +138,7 @@ TEST_F(PngPageTest, FilesOfRealWriters)
         const char *pszBox;   // from pHYs, else 72 dpi
     };
     const Case cases[] = {
-        {"gray1_pil.png", "1", "/DeviceGray", "", "[0 0 64.00 48.00]"},
+        {"gray1_pil.png", "1", "[/Indexed /DeviceGray 1 <00FF>]", "", "[0 0 64.00 48.00]"},
         {"gray2_pnm.png", "2", "/DeviceGray", "", "[0 0 64.00 48.00]"},
         {"gray4_pnm.png", "4", "/DeviceGray", "", "[0 0 64.00 48.00]"},
         {"gray8_pil.png", "8", "/DeviceGray", "", "[0 0 15.36 11.52]"}, // 300 dpi
@@ -145,7 +146,6 @@ TEST_F(PngPageTest, FilesOfRealWriters)
         {"rgb8_trns_pnm.png", "8", "/DeviceRGB", "  /Mask [255 255 255 255 255 255]\r\n", "[0 0 64.00 48.00]"},
         {"palette8_pil.png", "8", "[/Indexed /DeviceRGB ", "", "[0 0 30.72 23.04]"}, // 150 dpi
         {"palette8_trns_pnm.png", "8", "[/Indexed /DeviceRGB ", "  /Mask [0 0]\r\n", "[0 0 64.00 48.00]"},
-        {"palette4_trns_pil.png", "4", "[/Indexed /DeviceRGB 15 <", "  /Mask [3 3]\r\n", "[0 0 64.00 48.00]"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.pszFile);
@@ -167,35 +167,44 @@ TEST_F(PngPageTest, FilesOfRealWriters)
 }
 
 // tRNS as a colour-key mask: exact keys for grey and RGB, one run of
-// transparent palette entries; nothing for a key no sample can take.
+// transparent palette entries (below 8 bits, entry 0 alone: MuPDF);
+// nothing for a key no sample can take.
 TEST_F(PngPageTest, TransparencyIsAColourKeyMask)
 {
     struct Case {
         const char *pszWhy;
         uint8_t bColorType, bDepth;
         std::string trns;
-        const char *pszMask; // "" for none
+        const char *pszMask; // "" for none, nullptr for a refused page
     };
     const Case cases[] = {
         {"grey, 8 bits", 0, 8, std::string("\x00\x80", 2), "  /Mask [128 128]\r\n"},
         {"grey, 2 bits", 0, 2, std::string("\x00\x02", 2), "  /Mask [2 2]\r\n"},
+        {"grey, 1 bit: DeviceGray, masked", 0, 1, std::string("\x00\x01", 2), "/DeviceGray\r\n  /Mask [1 1]\r\n"},
         {"grey key beyond 2 bits", 0, 2, std::string("\x00\x04", 2), ""},
         {"RGB", 2, 8, std::string("\x00\x01\x00\x02\x00\x03", 6), "  /Mask [1 1 2 2 3 3]\r\n"},
         {"RGB key beyond 8 bits", 2, 8, std::string("\x00\x01\x01\x00\x00\x03", 6), ""},
-        {"palette: entry 0", 3, 4, std::string("\x00", 1), "  /Mask [0 0]\r\n"},
-        {"palette: entries 2 to 4 of 6", 3, 4, std::string("\xFF\xFF\x00\x00\x00\xFF", 6), "  /Mask [2 4]\r\n"},
-        {"palette: the last given", 3, 4, std::string("\xFF\xFF\xFF\x00", 4), "  /Mask [3 3]\r\n"},
+        {"palette: entries 2 to 4 of 6", 3, 8, std::string("\xFF\xFF\x00\x00\x00\xFF", 6), "  /Mask [2 4]\r\n"},
+        {"palette: the last given", 3, 8, std::string("\xFF\xFF\xFF\x00", 4), "  /Mask [3 3]\r\n"},
+        {"palette of 4 bits: entry 0", 3, 4, std::string("\x00", 1), "  /Mask [0 0]\r\n"},
+        {"palette of 4 bits: entry 3", 3, 4, std::string("\xFF\xFF\xFF\x00", 4), nullptr},
+        {"palette of 2 bits: entries 0 and 1", 3, 2, std::string("\x00\x00", 2), nullptr},
         {"palette: all opaque", 3, 4, std::string("\xFF\xFF", 2), ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.pszWhy);
-        PNG_SAMPLES samples = MakeSamples(8, 4, c.bDepth, c.bColorType == 2 ? 3 : 1, c.bColorType == 3 ? 16 : 0);
-        std::string chunks = (c.bColorType == 3 ? PngChunk("PLTE", PaletteData(16)) : "") + PngChunk("tRNS", c.trns);
+        uint32_t cPalette = c.bColorType == 3 ? 1u << (c.bDepth < 4 ? c.bDepth : 4) : 0;
+        PNG_SAMPLES samples = MakeSamples(8, 4, c.bDepth, c.bColorType == 2 ? 3 : 1, cPalette);
+        std::string chunks = (cPalette ? PngChunk("PLTE", PaletteData(cPalette)) : "") + PngChunk("tRNS", c.trns);
         std::string pdf = OnePage(WritePng(MakePng(samples, c.bColorType, chunks)));
+        if (c.pszMask == nullptr) {
+            EXPECT_EQ(pdf, "");
+            continue;
+        }
         ASSERT_FALSE(pdf.empty());
         std::string dictionary = ImageDictionary(pdf, 1);
         if (*c.pszMask) {
-            EXPECT_NE(dictionary.find("\r\n" + std::string(c.pszMask) + "  /DecodeParms"), std::string::npos) << dictionary;
+            EXPECT_NE(dictionary.find(std::string(c.pszMask) + "  /DecodeParms"), std::string::npos) << dictionary;
         } else {
             EXPECT_EQ(dictionary.find("/Mask"), std::string::npos) << dictionary;
         }
@@ -329,6 +338,7 @@ TEST_F(PngPageTest, RefusedFilesWriteNothing)
         {"grey and alpha (ImageMagick)", "graya_im.png", true},
         {"RGB and alpha (ImageMagick)", "rgba_im.png", true},
         {"palette of partial alpha (ImageMagick)", "palette8_alpha_im.png", true},
+        {"4-bit palette, entry 3 transparent (Pillow)", "palette4_trns_pil.png", true},
         {"interlaced (ImageMagick)", "interlaced_im.png", true},
         {"16-bit RGB", sig + Header(16, 2) + idat + iend},
         {"interlaced", sig + Header(8, 0, 1) + idat + iend},
