@@ -2,8 +2,9 @@
 # The DLL under Wine and the Linux shared library, given the same pages,
 # report the same results and write the same document, byte for byte.
 # Both documents are made by page_host (tests/host/PageHost.c), built once
-# against each library; the pages mix every test JPEG and fax TIFF with
-# two pages that are refused, so both exit with 1.
+# against each library; the pages mix every test JPEG and fax TIFF, PNG
+# pages and a JPEG described by its headers (kinds 5 and 4, their numbers
+# from the files), with three pages that are refused, so both exit with 1.
 #
 #   same_as_linux.sh LINUX_PAGE_HOST WINDOWS_PAGE_HOST WINE_SH PREFIX ARCH DATA_DIR WORK_DIR
 set -eu
@@ -26,7 +27,7 @@ fi
 # given the very same relative paths.
 rm -rf "$work"
 mkdir -p "$work"
-cp "$data"/*.jpg "$data"/*.tif "$work"/
+cp "$data"/*.jpg "$data"/*.tif "$data"/*.png "$work"/
 cd "$work"
 set -- \
     jpeg 64 48 72 72 rgb.jpg \
@@ -39,7 +40,11 @@ set -- \
     tiff 64 48 72 72 rgb.jpg \
     tiff 1728 120 204 98 fax_g3_fill_lsb.tif \
     tiff 1728 120 204 98 fax_g3.tif \
-    jpeg 64 48 300 200 rgb.jpg
+    jpeg 64 48 300 200 rgb.jpg \
+    5 0 0 0 0 palette8_pil.png \
+    4 0 0 0 0 gray.jpg \
+    5 0 0 0 0 interlaced_im.png \
+    5 0 0 0 0 gray1_pil.png
 
 expected="open 1
 page 1 rgb.jpg
@@ -53,6 +58,10 @@ page 0 rgb.jpg
 page 1 fax_g3_fill_lsb.tif
 page 1 fax_g3.tif
 page 1 rgb.jpg
+page 1 palette8_pil.png
+page 1 gray.jpg
+page 0 interlaced_im.png
+page 1 gray1_pil.png
 close 1"
 
 linux_status=0
@@ -86,4 +95,4 @@ if command -v qpdf >/dev/null && ! qpdf --check linux.pdf >qpdf.txt 2>&1; then
     failed=1
 fi
 [ $failed -eq 0 ] || exit 1
-echo "PASS the DLL wrote the Linux build's document: $(wc -c <windows.pdf) bytes, 9 pages"
+echo "PASS the DLL wrote the Linux build's document: $(wc -c <windows.pdf) bytes, 12 pages"
