@@ -152,7 +152,7 @@ int WalkMarkers(MARKER_WALK *pWalk, IMAGE_FACTS *pFacts, FRAME_FACTS *pFrame)
             // P, Y (2), X (2), Nf, then three bytes per component.
             uint8_t ab[6];
             if (cbData < sizeof(ab) || !ReadBytes(pWalk, ab, sizeof(ab)) ||
-                cbData < sizeof(ab) + 3u * ab[5])
+                cbData < sizeof(ab) + 3 * static_cast<size_t>(ab[5]))
                 return 0;
             *pFrame = FRAME_FACTS{true, bMarker, ab[0], ab[5], pFrame->bAdobe};
             pFacts->dwHeight = static_cast<uint32_t>(ab[1] << 8 | ab[2]);

@@ -229,10 +229,10 @@ int ReadTransparency(FILE_WINDOW *pWindow, const uint8_t *pbType, uint32_t cbDat
 
     if (pInfo->bColorType != PNG_COLOR_PALETTE) {
         uint32_t dwLimit = 1u << pInfo->bBitDepth;
-        for (uint32_t i = 0; i < cbData / 2; i++)
+        for (size_t i = 0; i < cbData / 2; i++)
             if (GetBigEndian16(ab + 2 * i) >= dwLimit)
                 return 1; // no sample is that colour: nothing to mask
-        for (uint32_t i = 0; i < cbData / 2; i++)
+        for (size_t i = 0; i < cbData / 2; i++)
             pInfo->awMask[2 * i] = pInfo->awMask[2 * i + 1] = GetBigEndian16(ab + 2 * i);
         pInfo->cMask = static_cast<uint8_t>(cbData);
         return 1;
