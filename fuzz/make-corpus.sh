@@ -65,6 +65,8 @@ for png in "$data"/*.png; do
 done
 { info $((0x0102)); cat "$data/palette8_pil.png"; } > corpus/fuzz_png/palette8_pil-read2.png
 { info 6; cat "$data/rgb8_pil.png"; } > corpus/fuzz_png/rgb8_pil-alloc1.png
+# Noise in IDAT chunks of 8 KiB (pnmtopng's), larger than the walk's window.
+{ info 7; convert -size 96x96 -seed 1 xc: +noise Random -depth 8 ppm:- | pnmtopng; } > corpus/fuzz_png/chunks_pnm.png
 for jpg in "$data"/*.jpg; do
     { info 7; cat "$jpg"; } > "corpus/fuzz_jpeg_file/$(basename "$jpg")"
 done

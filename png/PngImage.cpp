@@ -47,13 +47,13 @@
 //
 // CRCs: each chunk whose data the walk reads (IHDR, PLTE, tRNS, pHYs,
 // IEND) must match its CRC, or the page is refused before anything is
-// written.  The IDAT chunks' CRCs are not checked.  Checking them would
-// cost a pass over all the data, about as long as the copy itself (a CRC
-// runs at 2 to 3 GB/s here, the copy at cat's speed), and the copy writes
-// as it reads, so a bad CRC found there would fail a page whose bytes
-// are already in the output instead of refusing it.  The zlib stream
-// carries its own check (Adler-32 of the rows) for the readers, as a JPEG
-// file's data is the JPEG decoder's to judge.
+// written.  The IDAT chunks' CRCs are not checked.  Checking them before
+// writing would cost another pass over all the data, and checking them
+// during the copy more than half the copy's time again (a table CRC runs
+// at about 3 GB/s here, the copy of a scan at about 1.8 GB/s), and would
+// fail a page whose bytes are already in the output instead of refusing
+// it.  The zlib stream carries its own check (Adler-32 of the rows) for
+// the readers, as a JPEG file's data is the JPEG decoder's to judge.
 //
 // The copy reads the IDAT chunks again through a window of 256 KiB and
 // hands the copy (pdf/ImageCopy.h) the bytes it holds, so that a file of
