@@ -59,10 +59,11 @@
 // hands the copy (pdf/ImageCopy.h) the bytes it holds, so that a file of
 // small chunks costs one read a window, not one a chunk.
 //
-// Local functions: GetBigEndian32, GetBigEndian16, UpdateCrc, ReadExactly,
-// MoveTo, ReadChunkData, IsChunkType, IsAcceptedFormat, ReadHeader,
-// ReadPalette, ReadTransparency, ReadDensity, IsZlibHeader,
-// AppendOpening, AppendPalette, FormatOpening, CopyFromWindow, CopyIdatData.
+// Local functions: ChunkType, MakeCrcTable, GetBigEndian32, GetBigEndian16,
+// UpdateCrc, ReadExactly, MoveTo, ReadChunkData, IsChunkType,
+// IsAcceptedFormat, ReadHeader, ReadPalette, ReadTransparency, ReadDensity,
+// IsZlibHeader, AppendOpening, AppendPalette, FormatOpening,
+// CopyFromWindow, CopyIdatData.
 #include "png/PngImage.h"
 
 #include <array>
