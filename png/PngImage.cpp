@@ -335,9 +335,10 @@ int FormatOpening(const PNG_INFO &info, const PDFPAGE_INFO *pPage, OPENING *pOpe
         return 0;
 
     // 1-bit grey is declared as the palette of black and white it is: as
-    // DeviceGray, pdf.js (5.4) paints the last row of such an image short
-    // by up to 7 pixels, white.  With a mask it takes another way, where
-    // DeviceGray is right and an Indexed key is not right in MuPDF.
+    // DeviceGray, pdf.js (4.8 and 5.4) paints the last row of such an
+    // image short by up to 7 pixels, white.  With a mask it takes another
+    // way, where DeviceGray is right and an Indexed key is not right in
+    // MuPDF.
     int nColors = info.bColorType == PNG_COLOR_RGB ? 3 : 1;
     const char *pszSpace = nColors == 3 ? "/DeviceRGB\r\n" : "/DeviceGray\r\n";
     if (info.bColorType == PNG_COLOR_GRAY && info.bBitDepth == 1 && info.cMask == 0)
