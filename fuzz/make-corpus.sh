@@ -15,7 +15,8 @@ info() {
 }
 
 rm -rf corpus
-mkdir -p corpus/fuzz_tiff_scan corpus/fuzz_page corpus/fuzz_cli_headers corpus/fuzz_fax
+mkdir -p corpus/fuzz_tiff_scan corpus/fuzz_page corpus/fuzz_cli_headers corpus/fuzz_fax corpus/fuzz_png \
+    corpus/fuzz_jpeg_file
 for tif in "$data"/*.tif; do
     cp "$tif" corpus/fuzz_tiff_scan/
     { info 2 1728 120 204 98 7; cat "$tif"; } > "corpus/fuzz_page/$(basename "$tif")"
@@ -61,3 +62,16 @@ for tif in "$data"/fax_g3.tif "$data"/fax_g4.tif "$producers"/tiffcp-g4-lsb.tif 
     { printf '\x01'; cat "$tif"; } > "corpus/fuzz_fax/$(basename "$tif")"
 done
 
+# The kinds that read the file: the failure (7: none; 0x0102: the second
+# read fails; 0x0006: the first allocation), then every test PNG and JPEG.
+for png in "$data"/*.png; do
+    { info 7; cat "$png"; } > "corpus/fuzz_png/$(basename "$png")"
+done
+{ info $((0x0102)); cat "$data/palette8_pil.png"; } > corpus/fuzz_png/palette8_pil-read2.png
+{ info 6; cat "$data/rgb8_pil.png"; } > corpus/fuzz_png/rgb8_pil-alloc1.png
+# Noise in IDAT chunks of 8 KiB (pnmtopng's), larger than the walk's window.
+{ info 7; convert -size 96x96 -seed 1 xc: +noise Random -depth 8 ppm:- | pnmtopng; } > corpus/fuzz_png/chunks_pnm.png
+for jpg in "$data"/*.jpg; do
+    { info 7; cat "$jpg"; } > "corpus/fuzz_jpeg_file/$(basename "$jpg")"
+done
+{ info $((0x0102)); cat "$data/cmyk_adobe.jpg"; } > corpus/fuzz_jpeg_file/cmyk_adobe-read2.jpg

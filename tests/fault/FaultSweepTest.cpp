@@ -27,6 +27,7 @@
 #include <unistd.h>
 
 #include "DocumentChecks.h"
+#include "PngBuilder.h"
 #include "TestSupport.h"
 #include "pdf/DocFrame.h"
 #include "pdf/ImageCopy.h"
@@ -44,6 +45,9 @@ struct STEP {
 
 const IMGFILE_INFO JPEG = ImageInfo(IMGFILE_TYPE_JPEG, 64, 48, 72, 72);
 const IMGFILE_INFO FAX = ImageInfo(IMGFILE_TYPE_TIFF, 1728, 120, 204, 98);
+// The kinds that read what describes the image from the file.
+const IMGFILE_INFO PNG = ImageInfo(IMGFILE_TYPE_PNG, 0, 0, 0, 0);
+const IMGFILE_INFO JPEG_FILE = ImageInfo(IMGFILE_TYPE_JPEG_FILE, 0, 0, 0, 0);
 
 // What one run of the document gave.
 struct RUN {
@@ -79,6 +83,9 @@ protected:
         // A JPEG of three copy blocks: the real file, then padding after
         // its end marker, which readers never look at.
         WriteBytes(Path("big.jpg"), ReadBytes(DataPath("rgb.jpg")) + std::string(140000, '\0'));
+        // A PNG of 8 KiB IDAT chunks, larger than the chunk walk's window:
+        // the copy reads it again.
+        WriteBytes(Path("chunks.png"), MakePng(MakeSamples(200, 60, 8, 3), 2, "", 8192));
         m_steps = {
             {STEP_OPEN, "", {}},
             {STEP_PAGE, Path("big.jpg"), JPEG},
@@ -86,6 +93,10 @@ protected:
             {STEP_PAGE, DataPath("fax_g4.tif"), FAX},     // refused: Group 4
             {STEP_PAGE, DataPath("fax_g3_lsb.tif"), FAX}, // FillOrder 2
             {STEP_PAGE, DataPath("gray.jpg"), JPEG},
+            {STEP_PAGE, Path("chunks.png"), PNG},
+            {STEP_PAGE, DataPath("interlaced_im.png"), PNG}, // refused: interlaced
+            {STEP_PAGE, DataPath("palette8_pil.png"), PNG},  // one chunk, from the walk's window
+            {STEP_PAGE, DataPath("cmyk_adobe.jpg"), JPEG_FILE},
             {STEP_CLOSE, "", {}},
         };
         for (const STEP &step : m_steps)
@@ -271,8 +282,8 @@ TEST_P(FaultSweepTest, EveryCallFailsInTurn)
     ResetFaults();
     m_clean = RunDocument(folder);
     const uint32_t cCalls = GetFaultCallCount(c.kind);
-    ASSERT_EQ(m_clean.results, (std::vector<int>{1, 1, 1, 0, 1, 1, 1}));
-    ASSERT_TRUE(IsCompleteDocument(folder + "/out.pdf", 4));
+    ASSERT_EQ(m_clean.results, (std::vector<int>{1, 1, 1, 0, 1, 1, 1, 0, 1, 1, 1}));
+    ASSERT_TRUE(IsCompleteDocument(folder + "/out.pdf", 7));
     ASSERT_GT(cCalls, 0u);
 
     int cTolerated = 0;

@@ -30,3 +30,8 @@ bool ReadImageOrientation(const std::string &imagePath, uint32_t *pdwOrientation
 // min-is-black one, are the page.
 bool DecodeFaxReference(const std::string &tiffPath, const std::string &workDir, RASTER *pRaster,
                         std::string *pError, int iPage = 0);
+
+// libpng's decode of the PNG image, its samples as stored (no gamma),
+// grey and palette images as RGB, and its transparent pixels (tRNS) white,
+// as the page shows them.
+bool DecodePngReference(const std::string &pngPath, RASTER *pRaster, std::string *pError);

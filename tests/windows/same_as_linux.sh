@@ -4,8 +4,10 @@
 # Both documents are made by page_host (tests/host/PageHost.c), built once
 # against each library; the pages mix every test JPEG and fax TIFF, shown
 # as stored and in orientations 2 to 8 (the numbers are the kind and
-# IMGFILE_ORIENTATION(n)), with three pages that are refused (the last for
-# orientation 9), so both exit with 1.
+# IMGFILE_ORIENTATION(n)), PNG pages and a JPEG described by its headers
+# (kinds 5 and 4, their numbers from the files), with four pages that
+# are refused (one for orientation 9, one an interlaced PNG), so both
+# exit with 1.
 #
 #   same_as_linux.sh LINUX_PAGE_HOST WINDOWS_PAGE_HOST WINE_SH PREFIX ARCH DATA_DIR WORK_DIR
 set -eu
@@ -28,7 +30,7 @@ fi
 # given the very same relative paths.
 rm -rf "$work"
 mkdir -p "$work"
-cp "$data"/*.jpg "$data"/*.tif "$work"/
+cp "$data"/*.jpg "$data"/*.tif "$data"/*.png "$work"/
 cd "$work"
 set -- \
     jpeg 64 48 72 72 rgb.jpg \
@@ -49,7 +51,11 @@ set -- \
     1538 1728 120 204 98 fax_g3.tif \
     1793 64 48 150 150 cmyk_adobe.jpg \
     2049 64 48 300 200 rgb.jpg \
-    2305 64 48 72 72 rgb.jpg
+    2305 64 48 72 72 rgb.jpg \
+    5 0 0 0 0 palette8_pil.png \
+    4 0 0 0 0 gray.jpg \
+    5 0 0 0 0 interlaced_im.png \
+    5 0 0 0 0 gray1_pil.png
 
 expected="open 1
 page 1 rgb.jpg
@@ -71,6 +77,10 @@ page 1 fax_g3.tif
 page 1 cmyk_adobe.jpg
 page 1 rgb.jpg
 page 0 rgb.jpg
+page 1 palette8_pil.png
+page 1 gray.jpg
+page 0 interlaced_im.png
+page 1 gray1_pil.png
 close 1"
 
 linux_status=0
@@ -104,4 +114,4 @@ if command -v qpdf >/dev/null && ! qpdf --check linux.pdf >qpdf.txt 2>&1; then
     failed=1
 fi
 [ $failed -eq 0 ] || exit 1
-echo "PASS the DLL wrote the Linux build's document: $(wc -c <windows.pdf) bytes, 16 pages"
+echo "PASS the DLL wrote the Linux build's document: $(wc -c <windows.pdf) bytes, 19 pages"
