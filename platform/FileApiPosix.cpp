@@ -34,7 +34,8 @@
 //
 // Local functions: HandleFromFd, FdFromHandle, RetryEintr,
 // RetryNonBlocking, ReadRetrying, PreadRetrying, TryLock, LockWaiting,
-// GetRegularFileSize, FindOpenSize, ForgetOpenSize, RememberOpenSize.
+// GetRegularFileSize, FindOpenSlot, FindOpenSize, ForgetOpenSize,
+// RememberOpenSize.
 #include "platform/FileApi.h"
 #include "platform/FaultInjection.h"
 
@@ -160,33 +161,35 @@ struct OPEN_SIZE {
 
 std::array<OPEN_SIZE, 8> s_aOpenSizes = {};
 
+// The slot of fdPlusOne (0: a free one), or null.
+OPEN_SIZE *FindOpenSlot(int fdPlusOne)
+{
+    for (OPEN_SIZE &slot : s_aOpenSizes)
+        if (slot.fdPlusOne == fdPlusOne)
+            return &slot;
+    return nullptr;
+}
+
 bool FindOpenSize(int fd, uint64_t *pqwSize)
 {
-    for (const OPEN_SIZE &slot : s_aOpenSizes) {
-        if (slot.fdPlusOne == fd + 1) {
-            *pqwSize = slot.qwSize;
-            return true;
-        }
-    }
-    return false;
+    const OPEN_SIZE *pSlot = FindOpenSlot(fd + 1);
+    if (pSlot == nullptr)
+        return false;
+    *pqwSize = pSlot->qwSize;
+    return true;
 }
 
 void ForgetOpenSize(int fd)
 {
-    for (OPEN_SIZE &slot : s_aOpenSizes)
-        if (slot.fdPlusOne == fd + 1)
-            slot = OPEN_SIZE{0, 0};
+    if (OPEN_SIZE *pSlot = FindOpenSlot(fd + 1))
+        *pSlot = OPEN_SIZE{0, 0};
 }
 
 void RememberOpenSize(int fd, uint64_t qwSize)
 {
     ForgetOpenSize(fd);
-    for (OPEN_SIZE &slot : s_aOpenSizes) {
-        if (slot.fdPlusOne == 0) {
-            slot = OPEN_SIZE{fd + 1, qwSize};
-            return;
-        }
-    }
+    if (OPEN_SIZE *pSlot = FindOpenSlot(0))
+        *pSlot = OPEN_SIZE{fd + 1, qwSize};
 }
 
 } // namespace
