@@ -113,7 +113,9 @@ void CheckDocument(const IMGFILE_INFO &info, const std::string &image)
         // A failed read may end the fax inspection early and still let the
         // file pass, with the strip it had found by then.
         const std::string data = GetImageData(pdf, nPages, 1);
-        if (info.dwFileType == IMGFILE_TYPE_JPEG ? data != image : !bPageStruck && data != ExpectedStrip(image))
+        // The kind is the type's low byte: 0x101 is a JPEG shown as stored.
+        const bool bJpeg = (info.dwFileType & IMGFILE_TYPE_MASK) == IMGFILE_TYPE_JPEG;
+        if (bJpeg ? data != image : !bPageStruck && data != ExpectedStrip(image))
             Fail("the image's data is not the file's");
     }
 }

@@ -3,7 +3,8 @@
 // Every file is opened with share mode 0, so the exclusivity the library
 // relies on comes from the system: while a handle is open no other open of
 // the file succeeds, in this process or any other.  Images are read only
-// from disk files: a pipe or a device (NUL, CON, COM1) is refused.
+// from disk files: a pipe or a device (NUL, CON, COM1) is refused.  An
+// image's size is asked of the system whenever it is wanted, once a page.
 #include <windows.h>
 
 #include "platform/FileApi.h"
