@@ -4,8 +4,8 @@
 // the close.
 //
 // Input: six little-endian 32-bit numbers, then the image file.
-//  1. the file type: bit 8 set, the number itself; else 1 (JPEG) or 2
-//     (TIFF) by its lowest bit;
+//  1. the file type: bit 8 set, the number itself (a kind with an
+//     orientation, say); else 1 (JPEG) or 2 (TIFF) by its lowest bit;
 //  2.-5. the width, the height and the two resolutions, as they come;
 //  6. the failure: bits 0-2 the kind of call (FAULT_KIND; 7: none), bit 3
 //     a short write, bits 8-13 which call of that kind, less one.
@@ -65,6 +65,13 @@ std::string ExpectedStrip(const std::string &image)
     return strip;
 }
 
+// The page's kind is a JPEG's, whatever else the file type asks (an
+// orientation).
+bool IsJpeg(const IMGFILE_INFO &info)
+{
+    return (info.dwFileType & IMGFILE_TYPE_MASK) == IMGFILE_TYPE_JPEG;
+}
+
 // Makes the document and checks it; aborts on the first rule broken.
 void CheckDocument(const IMGFILE_INFO &info, const std::string &image)
 {
@@ -113,9 +120,7 @@ void CheckDocument(const IMGFILE_INFO &info, const std::string &image)
         // A failed read may end the fax inspection early and still let the
         // file pass, with the strip it had found by then.
         const std::string data = GetImageData(pdf, nPages, 1);
-        // The kind is the type's low byte: 0x101 is a JPEG shown as stored.
-        const bool bJpeg = (info.dwFileType & IMGFILE_TYPE_MASK) == IMGFILE_TYPE_JPEG;
-        if (bJpeg ? data != image : !bPageStruck && data != ExpectedStrip(image))
+        if (IsJpeg(info) ? data != image : !bPageStruck && data != ExpectedStrip(image))
             Fail("the image's data is not the file's");
     }
 }
@@ -129,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t cb)
     const uint32_t dwType = GetNumber(pData), dwFault = GetNumber(pData + 20);
     const IMGFILE_INFO info = {(dwType & 0x100) ? dwType : 1 + (dwType & 1), GetNumber(pData + 4),
                                GetNumber(pData + 8), GetNumber(pData + 12), GetNumber(pData + 16)};
-    if (info.dwFileType == IMGFILE_TYPE_TIFF && ClaimsManyEntriesPastTheEnd(pData + 24, cb - 24))
+    if ((info.dwFileType & IMGFILE_TYPE_MASK) == IMGFILE_TYPE_TIFF && ClaimsManyEntriesPastTheEnd(pData + 24, cb - 24))
         return 0;
 
     ResetMemoryFiles();
