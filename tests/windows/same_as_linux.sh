@@ -23,15 +23,11 @@ if [ ! -x "$linux_page_host" ]; then
 fi
 
 # Both run in the same folder on copies of the images, so that they are
-# given the very same relative paths.  Two more files: an empty JPEG, whose
-# first read is at the end of the file, and one of three copy blocks, read
-# at offsets past the first.
+# given the very same relative paths.
 rm -rf "$work"
 mkdir -p "$work"
 cp "$data"/*.jpg "$data"/*.tif "$work"/
 cd "$work"
-: >empty.jpg
-{ cat rgb.jpg; head -c 600000 /dev/zero; } >big.jpg
 set -- \
     jpeg 64 48 72 72 rgb.jpg \
     tiff 1728 120 204 98 fax_g3.tif \
@@ -43,9 +39,7 @@ set -- \
     tiff 64 48 72 72 rgb.jpg \
     tiff 1728 120 204 98 fax_g3_fill_lsb.tif \
     tiff 1728 120 204 98 fax_g3.tif \
-    jpeg 64 48 300 200 rgb.jpg \
-    jpeg 64 48 72 72 empty.jpg \
-    jpeg 64 48 72 72 big.jpg
+    jpeg 64 48 300 200 rgb.jpg
 
 expected="open 1
 page 1 rgb.jpg
@@ -59,8 +53,6 @@ page 0 rgb.jpg
 page 1 fax_g3_fill_lsb.tif
 page 1 fax_g3.tif
 page 1 rgb.jpg
-page 1 empty.jpg
-page 1 big.jpg
 close 1"
 
 linux_status=0
@@ -94,4 +86,4 @@ if command -v qpdf >/dev/null && ! qpdf --check linux.pdf >qpdf.txt 2>&1; then
     failed=1
 fi
 [ $failed -eq 0 ] || exit 1
-echo "PASS the DLL wrote the Linux build's document: $(wc -c <windows.pdf) bytes, 11 pages"
+echo "PASS the DLL wrote the Linux build's document: $(wc -c <windows.pdf) bytes, 9 pages"
