@@ -137,3 +137,15 @@ void FileClose(HANDLE hFile)
     pHandle->pFile->bOpen = false;
     *pHandle = {nullptr, 0};
 }
+
+int FileReadAt(HANDLE hFile, uint64_t qwOffset, void *pBuffer, uint32_t cbToRead, uint32_t *pcbRead)
+{
+    FAULT_POINT(FAULT_READ, FailRead(pcbRead));
+    const std::string &bytes = GetHandle(hFile)->pFile->bytes;
+    uint64_t cbLeft = qwOffset < bytes.size() ? bytes.size() - qwOffset : 0;
+    uint32_t cbRead = cbLeft < cbToRead ? static_cast<uint32_t>(cbLeft) : cbToRead;
+    if (cbRead > 0)
+        std::memcpy(pBuffer, bytes.data() + qwOffset, cbRead);
+    *pcbRead = cbRead;
+    return 1;
+}

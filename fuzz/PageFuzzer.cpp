@@ -64,7 +64,6 @@ std::string ExpectedStrip(const std::string &image)
         ReverseBitOrder(reinterpret_cast<uint8_t *>(&strip[0]), static_cast<uint32_t>(strip.size()));
     return strip;
 }
-
 // Makes the document and checks it; aborts on the first rule broken.
 void CheckDocument(const IMGFILE_INFO &info, const std::string &image)
 {

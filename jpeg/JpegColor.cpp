@@ -9,10 +9,12 @@
 //    itself; an APP14 (EE) segment whose data starts "Adobe" is noted;
 //  - a frame header (C0-CF but C4, C8 and CC) holds P, Y, X and then the
 //    component count Nf, its sixth data byte.
-// The file is read through a 512-byte window; long segments are skipped
-// with a seek.  The end of the file is just another reason to stop, but a
-// read or seek that reports an error fails the scan: the page must not go
-// out with a colour space guessed from a file that could not be read.
+// The file is read through a window (FileWindow.h): the page's own, which
+// holds a small file whole and then serves the copy too, or one of 512
+// bytes; long segments are skipped by moving it.  The end of the file is
+// just another reason to stop, but a read that reports an error fails the
+// scan: the page must not go out with a colour space guessed from a file
+// that could not be read.
 //
 // Local functions: ReadByte, SkipBytes, IsFrameHeader, WalkMarkers.
 #include "jpeg/JpegColor.h"
@@ -26,16 +28,15 @@
 namespace {
 
 struct JPEG_READER {
-    FILE_WINDOW window;
-    int bError; // a read or seek reported an error
-    uint8_t abBuffer[512];
+    FILE_WINDOW *pWindow;
+    int bError; // a read reported an error
 };
 
 // The next byte; 0 at the end of the file or on an error (bError set).
 int ReadByte(JPEG_READER *pReader, uint8_t *pb)
 {
     uint32_t cbGot = 0;
-    if (!ReadFileWindow(&pReader->window, pb, 1, &cbGot)) {
+    if (!ReadFileWindow(pReader->pWindow, pb, 1, &cbGot)) {
         pReader->bError = 1;
         return 0;
     }
@@ -46,10 +47,10 @@ int SkipBytes(JPEG_READER *pReader, uint32_t cb)
 {
     // Beyond the reach of a seek is beyond the end of the file, which is
     // smaller than 2^31 bytes.
-    uint64_t qwTarget = GetFileWindowPos(&pReader->window) + cb;
+    uint64_t qwTarget = GetFileWindowPos(pReader->pWindow) + cb;
     if (qwTarget > MAX_PDF_OFFSET)
         return 0;
-    if (!SeekFileWindow(&pReader->window, static_cast<uint32_t>(qwTarget))) {
+    if (!SeekFileWindow(pReader->pWindow, static_cast<uint32_t>(qwTarget))) {
         pReader->bError = 1;
         return 0;
     }
@@ -129,13 +130,10 @@ JPEG_COLOR WalkMarkers(JPEG_READER *pReader)
 
 int ScanJpegColor(HANDLE hImageFile, JPEG_COLOR *pColor)
 {
-    JPEG_READER reader;
-    InitFileWindow(&reader.window, hImageFile, reader.abBuffer, sizeof(reader.abBuffer));
-    reader.bError = 0;
-    if (!FileSeek(hImageFile, 0))
-        return 0;
-    *pColor = WalkMarkers(&reader);
-    return reader.bError ? 0 : 1;
+    uint8_t abBuffer[512];
+    FILE_WINDOW window;
+    InitFileWindow(&window, hImageFile, abBuffer, sizeof(abBuffer));
+    return ScanJpegColorWindow(&window, pColor);
 }
 
 const char *GetJpegColorSpaceName(JPEG_COLOR color)
@@ -154,4 +152,13 @@ const char *GetJpegColorSpaceName(JPEG_COLOR color)
 const char *GetJpegDecodeLine(JPEG_COLOR color)
 {
     return color == JPEG_COLOR_CMYK_ADOBE ? "  /Decode [1 0 1 0 1 0 1 0]\r\n" : "";
+}
+
+int ScanJpegColorWindow(FILE_WINDOW *pWindow, JPEG_COLOR *pColor)
+{
+    JPEG_READER reader = {pWindow, 0};
+    if (!SeekFileWindow(pWindow, 0))
+        return 0;
+    *pColor = WalkMarkers(&reader);
+    return reader.bError ? 0 : 1;
 }

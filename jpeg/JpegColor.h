@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/FileApi.h"
+#include "platform/FileWindow.h"
 
 enum JPEG_COLOR {
     JPEG_COLOR_RGB,        // three components, or anything not understood
@@ -20,3 +21,8 @@ int ScanJpegColor(HANDLE hImageFile, JPEG_COLOR *pColor);
 // (empty, or the /Decode array that undoes Adobe's inverted CMYK).
 const char *GetJpegColorSpaceName(JPEG_COLOR color);
 const char *GetJpegDecodeLine(JPEG_COLOR color);
+
+// ScanJpegColor through a window the caller made on the image file
+// (InitFileWindow, any size), so that what the walk read can serve the
+// copy too; it leaves the window wherever the walk stopped.
+int ScanJpegColorWindow(FILE_WINDOW *pWindow, JPEG_COLOR *pColor);

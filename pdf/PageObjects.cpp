@@ -13,6 +13,8 @@
 #include "jpeg/JpegFile.h"
 #include "pdf/DocFrame.h"
 #include "pdf/ImageCopy.h"
+#include "platform/FileWindow.h"
+#include "platform/Memory.h"
 #include "png/PngImage.h"
 #include "tiff/FaxImage.h"
 #include "tiff/TiffPage.h"
@@ -189,8 +191,19 @@ int WriteJpegImageObject(HANDLE hPdfFile, HANDLE hImageFile, PDFPAGE_INFO *pPage
         return 0;
     uint32_t dwLength = static_cast<uint32_t>(qwLength);
 
+    // One buffer is the colour walk's window and then the copy's: a file
+    // that fits it (with a byte to spare, so that the read that fills it
+    // also finds the end) is read once, and a larger one has its first
+    // block read once.
+    uint32_t cbWindow = dwLength < COPY_BLOCK_SIZE ? dwLength + 1 : COPY_BLOCK_SIZE;
+    MemPtr<uint8_t> pWindow(static_cast<uint8_t *>(MemAlloc(cbWindow)));
+    if (!pWindow)
+        return 0;
+    FILE_WINDOW window;
+    InitFileWindow(&window, hImageFile, pWindow.get(), cbWindow);
+
     JPEG_COLOR color = JPEG_COLOR_RGB;
-    if (!ScanJpegColor(hImageFile, &color))
+    if (!ScanJpegColorWindow(&window, &color))
         return 0;
     PDF_TEXT opening;
     if (!FormatPdfText(&opening,
@@ -201,7 +214,8 @@ int WriteJpegImageObject(HANDLE hPdfFile, HANDLE hImageFile, PDFPAGE_INFO *pPage
                        static_cast<int>(pPage->dwHeight), static_cast<int>(dwLength),
                        GetJpegColorSpaceName(color), GetJpegDecodeLine(color)))
         return 0;
-    return WriteImageStream(hPdfFile, hImageFile, pPage, &opening, 0, dwLength, 1);
+    IMAGE_BYTES held = {pWindow.get(), window.dwBufferPos, window.cbBuffer, cbWindow};
+    return WriteImageStream(hPdfFile, hImageFile, pPage, &opening, 0, dwLength, 1, &held);
 }
 
 int BeginImageStream(HANDLE hPdfFile, const PDFPAGE_INFO *pPage, const char *pchOpening,

@@ -45,7 +45,10 @@ int FileWrite(HANDLE hFile, const void *pBuffer, uint32_t cbToWrite, uint32_t *p
 // is a signed 32-bit number, so offsets above 0x7FFFFFFF fail.
 int FileSeek(HANDLE hFile, uint32_t dwOffset);
 
-// The file's size in bytes, all 64 bits of it.
+// The file's size in bytes, all 64 bits of it.  For a handle of
+// FileOpenRead it may be the size the open found, without asking the
+// system again: the open had to ask anyway, and the file is held from then
+// on.
 int FileGetSize(HANDLE hFile, uint64_t *pqwSize);
 
 // Closes the handle; errors are ignored.
@@ -77,3 +80,10 @@ public:
 private:
     HANDLE m_hFile;
 };
+
+// Reads up to cbToRead bytes from qwOffset bytes into the file, without
+// regard to the file's position (which it may leave anywhere), and tells in
+// *pcbRead how many came.  Like FileRead it succeeds with fewer bytes,
+// possibly none, at the end of the file, and gives 0 only when the system
+// reports an error.  One call where a seek and a read took two.
+int FileReadAt(HANDLE hFile, uint64_t qwOffset, void *pBuffer, uint32_t cbToRead, uint32_t *pcbRead);

@@ -11,24 +11,39 @@
 //    someone else holds it, tried again for up to 100 ms before the open
 //    fails: a new output is locked right after its create, and another
 //    process can lock it in between; and the kernel can release the lock of
-//    a file just closed a moment after close() has returned (seen as about
-//    one page call in 10^6 refused under load, the image's lock still held
-//    for some 30 us by the previous page's own, closed handle);
+//    a file just closed a moment after close() has returned, so that the
+//    previous page's own closed handle still holds the image;
 //  - only regular files are read, as only disk files are on Windows: an
 //    image is opened without blocking (a FIFO without a writer would block
-//    the open for ever), refused unless fstat says it is a regular file,
-//    and only then read with blocking reads.  A file that says it is empty
-//    but has bytes to read (as /proc files do) is refused too, since the
-//    library takes a file's size for the length of its content;
+//    the open for ever) and refused unless fstat says it is a regular file.
+//    A file that says it is empty but has bytes to read (as /proc files do)
+//    is refused too, since the library takes a file's size for the length
+//    of its content;
+//  - the image keeps O_NONBLOCK, which regular files ignore: clearing it
+//    would cost a call a page.  A file system that honours it anyway
+//    (FUSE may) answers a read with EAGAIN; the flag is cleared then and
+//    the read made again;
+//  - the open's fstat also gives the image's size, which FileGetSize and
+//    the end of a positioned read take from then on instead of asking
+//    again (one status query a page);
 //  - reads and writes on disk files move the whole count unless the end of
 //    the file or an error comes first, as ReadFile and WriteFile do;
-//  - EINTR is retried everywhere.
+//  - every call that a signal can interrupt (EINTR) is made again, with
+//    what is left of a sleep; close() alone is not, since on Linux the
+//    descriptor is gone either way.
+//
+// Local functions: HandleFromFd, FdFromHandle, RetryEintr,
+// RetryNonBlocking, ReadRetrying, PreadRetrying, TryLock, LockWaiting,
+// GetRegularFileSize, FindOpenSlot, FindOpenSize, ForgetOpenSize,
+// RememberOpenSize.
 #include "platform/FileApi.h"
 #include "platform/FaultInjection.h"
 
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstddef>
+#include <limits>
 
 #include <ctime>
 
@@ -49,27 +64,50 @@ int FdFromHandle(HANDLE hFile)
     return static_cast<int>(reinterpret_cast<intptr_t>(hFile));
 }
 
-int OpenRetryingEintr(const char *pszPath, int nFlags, mode_t nMode)
+// Makes the system call again for as long as a signal interrupts it.  A
+// handler installed without SA_RESTART makes even calls that the kernel
+// could restart come back with EINTR.
+template <typename CALL>
+auto RetryEintr(CALL call) -> decltype(call())
 {
-    int fd;
-    do
-        fd = open(pszPath, nFlags, nMode);
-    while (fd < 0 && errno == EINTR);
-    return fd;
+    for (;;) {
+        auto result = call();
+        if (result != -1 || errno != EINTR)
+            return result;
+    }
+}
+
+// A read that a file system turned away for the image's O_NONBLOCK clears
+// the flag and is made again (of the flags F_SETFL can change, the open set
+// O_NONBLOCK alone, so setting none clears it).
+template <typename CALL>
+ssize_t RetryNonBlocking(int fd, CALL call)
+{
+    ssize_t cbGot = RetryEintr(call);
+    if (cbGot < 0 && errno == EAGAIN && RetryEintr([&] { return fcntl(fd, F_SETFL, 0); }) == 0)
+        cbGot = RetryEintr(call);
+    return cbGot;
+}
+
+ssize_t ReadRetrying(int fd, void *pBuffer, size_t cb)
+{
+    return RetryNonBlocking(fd, [&] { return read(fd, pBuffer, cb); });
+}
+
+ssize_t PreadRetrying(int fd, void *pBuffer, size_t cb, off_t offset)
+{
+    return RetryNonBlocking(fd, [&] { return pread(fd, pBuffer, cb, offset); });
 }
 
 // Takes the exclusive lock on fd, or fails at once; 1 on success.
 int TryLock(int fd)
 {
-    int nResult;
-    do
-        nResult = flock(fd, LOCK_EX | LOCK_NB);
-    while (nResult != 0 && errno == EINTR);
-    return nResult == 0 ? 1 : 0;
+    return RetryEintr([&] { return flock(fd, LOCK_EX | LOCK_NB); }) == 0 ? 1 : 0;
 }
 
 // Takes the lock, trying again while another open file holds it, for up
-// to 100 ms; 1 on success.
+// to 100 ms; 1 on success.  A signal cuts a pause short; the rest of it is
+// slept, and the deadline is kept by the clock.
 int LockWaiting(int fd)
 {
     constexpr long LOCK_RETRY_NS = 100L * 1000 * 1000;
@@ -87,24 +125,71 @@ int LockWaiting(int fd)
         if (nsElapsed >= LOCK_RETRY_NS)
             return 0;
         timespec pause = {0, LOCK_PAUSE_NS};
-        nanosleep(&pause, nullptr);
+        timespec left = pause;
+        RetryEintr([&] {
+            int nResult = nanosleep(&pause, &left);
+            if (nResult != 0)
+                pause = left;
+            return nResult;
+        });
     }
 }
 
-// fd is a regular file whose size can be taken for its content.
-bool IsRegularFile(int fd)
+// The size of fd when it is a regular file whose size can be taken for
+// its content; false for anything else.
+bool GetRegularFileSize(int fd, uint64_t *pqwSize)
 {
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    if (RetryEintr([&] { return fstat(fd, &st); }) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0)
         return false;
+    *pqwSize = static_cast<uint64_t>(st.st_size);
     if (st.st_size > 0)
         return true;
     char b;
-    ssize_t cbRead;
-    do
-        cbRead = pread(fd, &b, 1, 0);
-    while (cbRead < 0 && errno == EINTR);
-    return cbRead == 0;
+    return PreadRetrying(fd, &b, 1, 0) == 0;
+}
+
+// The images open for reading and the sizes their opens found, by
+// descriptor.  The library holds one image at a time (tests a few); a
+// handle that finds no free slot asks fstat whenever its size is wanted.
+// Every call of the library holds its lock (LibraryLock.h), so the table
+// needs none of its own.
+struct OPEN_SIZE {
+    int fdPlusOne; // 0: the slot is free
+    uint64_t qwSize;
+};
+
+std::array<OPEN_SIZE, 8> s_aOpenSizes = {};
+
+// The slot of fdPlusOne (0: a free one), or null.
+OPEN_SIZE *FindOpenSlot(int fdPlusOne)
+{
+    for (OPEN_SIZE &slot : s_aOpenSizes)
+        if (slot.fdPlusOne == fdPlusOne)
+            return &slot;
+    return nullptr;
+}
+
+bool FindOpenSize(int fd, uint64_t *pqwSize)
+{
+    const OPEN_SIZE *pSlot = FindOpenSlot(fd + 1);
+    if (pSlot == nullptr)
+        return false;
+    *pqwSize = pSlot->qwSize;
+    return true;
+}
+
+void ForgetOpenSize(int fd)
+{
+    if (OPEN_SIZE *pSlot = FindOpenSlot(fd + 1))
+        *pSlot = OPEN_SIZE{0, 0};
+}
+
+void RememberOpenSize(int fd, uint64_t qwSize)
+{
+    ForgetOpenSize(fd);
+    if (OPEN_SIZE *pSlot = FindOpenSlot(0))
+        *pSlot = OPEN_SIZE{fd + 1, qwSize};
 }
 
 } // namespace
@@ -112,9 +197,11 @@ bool IsRegularFile(int fd)
 HANDLE FileCreateNew(const char *pszPath)
 {
     FAULT_POINT(FAULT_CREATE, INVALID_HANDLE_VALUE);
-    int fd = OpenRetryingEintr(pszPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    int fd = RetryEintr([&] { return open(pszPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); });
     if (fd < 0)
         return INVALID_HANDLE_VALUE;
+    // A descriptor closed behind the library's back may have left its size.
+    ForgetOpenSize(fd);
     // The new file stays on disk if its lock cannot be had.
     FAULT_CREATE_HOOK(pszPath);
     if (!LockWaiting(fd)) {
@@ -127,15 +214,15 @@ HANDLE FileCreateNew(const char *pszPath)
 HANDLE FileOpenRead(const char *pszPath)
 {
     FAULT_POINT(FAULT_OPEN, INVALID_HANDLE_VALUE);
-    int fd = OpenRetryingEintr(pszPath, O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0);
+    int fd = RetryEintr([&] { return open(pszPath, O_RDONLY | O_CLOEXEC | O_NONBLOCK); });
     if (fd < 0)
         return INVALID_HANDLE_VALUE;
-    // Of the flags F_SETFL can change the open set O_NONBLOCK alone, so
-    // setting none clears it.
-    if (!IsRegularFile(fd) || fcntl(fd, F_SETFL, 0) != 0 || !LockWaiting(fd)) {
+    uint64_t qwSize = 0;
+    if (!GetRegularFileSize(fd, &qwSize) || !LockWaiting(fd)) {
         close(fd);
         return INVALID_HANDLE_VALUE;
     }
+    RememberOpenSize(fd, qwSize);
     return HandleFromFd(fd);
 }
 
@@ -154,10 +241,8 @@ int FileRead(HANDLE hFile, void *pBuffer, uint32_t cbToRead, uint32_t *pcbRead)
         size_t cbAsk = cbToRead - cbDone;
         if (cbAsk > SSIZE_MAX)
             cbAsk = SSIZE_MAX;
-        ssize_t cbGot = read(fd, pDest + cbDone, cbAsk);
+        ssize_t cbGot = ReadRetrying(fd, pDest + cbDone, cbAsk);
         if (cbGot < 0) {
-            if (errno == EINTR)
-                continue;
             *pcbRead = cbDone;
             return 0;
         }
@@ -184,14 +269,8 @@ int FileWrite(HANDLE hFile, const void *pBuffer, uint32_t cbToWrite, uint32_t *p
         size_t cbAsk = cbToWrite - cbDone;
         if (cbAsk > SSIZE_MAX)
             cbAsk = SSIZE_MAX;
-        ssize_t cbPut = write(fd, pSource + cbDone, cbAsk);
-        if (cbPut < 0) {
-            if (errno == EINTR)
-                continue;
-            nResult = 0;
-            break;
-        }
-        if (cbPut == 0) {
+        ssize_t cbPut = RetryEintr([&] { return write(fd, pSource + cbDone, cbAsk); });
+        if (cbPut <= 0) {
             nResult = 0;
             break;
         }
@@ -207,14 +286,18 @@ int FileSeek(HANDLE hFile, uint32_t dwOffset)
     FAULT_POINT(FAULT_SEEK, 0);
     if (dwOffset > 0x7FFFFFFFu)
         return 0;
-    return lseek(FdFromHandle(hFile), static_cast<off_t>(dwOffset), SEEK_SET) >= 0 ? 1 : 0;
+    int fd = FdFromHandle(hFile);
+    return RetryEintr([&] { return lseek(fd, static_cast<off_t>(dwOffset), SEEK_SET); }) >= 0 ? 1 : 0;
 }
 
 int FileGetSize(HANDLE hFile, uint64_t *pqwSize)
 {
     FAULT_POINT(FAULT_SIZE, 0);
+    int fd = FdFromHandle(hFile);
+    if (FindOpenSize(fd, pqwSize))
+        return 1;
     struct stat st;
-    if (fstat(FdFromHandle(hFile), &st) != 0 || st.st_size < 0)
+    if (RetryEintr([&] { return fstat(fd, &st); }) != 0 || st.st_size < 0)
         return 0;
     *pqwSize = static_cast<uint64_t>(st.st_size);
     return 1;
@@ -222,6 +305,41 @@ int FileGetSize(HANDLE hFile, uint64_t *pqwSize)
 
 void FileClose(HANDLE hFile)
 {
-    // Not retried on EINTR: on Linux the descriptor is gone either way.
-    close(FdFromHandle(hFile));
+    int fd = FdFromHandle(hFile);
+    ForgetOpenSize(fd);
+    close(fd);
+}
+
+int FileReadAt(HANDLE hFile, uint64_t qwOffset, void *pBuffer, uint32_t cbToRead, uint32_t *pcbRead)
+{
+    FAULT_POINT(FAULT_READ, FailRead(pcbRead));
+    int fd = FdFromHandle(hFile);
+    char *pDest = static_cast<char *>(pBuffer);
+    uint32_t cbDone = 0;
+    *pcbRead = 0;
+    if (qwOffset > static_cast<uint64_t>(std::numeric_limits<off_t>::max()) - cbToRead)
+        return 0;
+
+    // As FileRead, until the count is met or pread() reports the end; but a
+    // read that reaches the end the open found is the end, without a read
+    // more to be told so.
+    uint64_t qwEnd = 0;
+    bool bEndKnown = FindOpenSize(fd, &qwEnd);
+    while (cbDone < cbToRead) {
+        size_t cbAsk = cbToRead - cbDone;
+        if (cbAsk > SSIZE_MAX)
+            cbAsk = SSIZE_MAX;
+        ssize_t cbGot = PreadRetrying(fd, pDest + cbDone, cbAsk, static_cast<off_t>(qwOffset + cbDone));
+        if (cbGot < 0) {
+            *pcbRead = cbDone;
+            return 0;
+        }
+        if (cbGot == 0)
+            break;
+        cbDone += static_cast<uint32_t>(cbGot);
+        if (bEndKnown && qwOffset + cbDone >= qwEnd)
+            break;
+    }
+    *pcbRead = cbDone;
+    return 1;
 }

@@ -3,7 +3,8 @@
 // Every file is opened with share mode 0, so the exclusivity the library
 // relies on comes from the system: while a handle is open no other open of
 // the file succeeds, in this process or any other.  Images are read only
-// from disk files: a pipe or a device (NUL, CON, COM1) is refused.
+// from disk files: a pipe or a device (NUL, CON, COM1) is refused.  An
+// image's size is asked of the system whenever it is wanted, once a page.
 #include <windows.h>
 
 #include "platform/FileApi.h"
@@ -73,4 +74,25 @@ int FileGetSize(HANDLE hFile, uint64_t *pqwSize)
 void FileClose(HANDLE hFile)
 {
     CloseHandle(hFile);
+}
+
+int FileReadAt(HANDLE hFile, uint64_t qwOffset, void *pBuffer, uint32_t cbToRead, uint32_t *pcbRead)
+{
+    FAULT_POINT(FAULT_READ, FailRead(pcbRead));
+    // On a handle opened for synchronous reads the offset in the OVERLAPPED
+    // record is where the read starts (the file's position then follows
+    // it), and a read at or beyond the end fails with ERROR_HANDLE_EOF
+    // where a plain read succeeds with nothing: the same end, told another
+    // way.
+    OVERLAPPED overlapped = {};
+    overlapped.Offset = static_cast<DWORD>(qwOffset);
+    overlapped.OffsetHigh = static_cast<DWORD>(qwOffset >> 32);
+    DWORD cbRead = 0;
+    BOOL bOk = ReadFile(hFile, pBuffer, cbToRead, &cbRead, &overlapped);
+    *pcbRead = cbRead;
+    if (!bOk && GetLastError() == ERROR_HANDLE_EOF) {
+        *pcbRead = 0;
+        return 1;
+    }
+    return bOk ? 1 : 0;
 }

@@ -2,13 +2,17 @@
 //
 // The JPEG colour walk and the fax inspection both read small fields at
 // scattered positions.  A window holds a run of the file's bytes in a
-// buffer the reader owns, so that most fields come out of memory and a
-// move within the run needs no seek.  What a failed read or seek means is
-// the reader's business: the window only reports it.
+// buffer the reader owns, so that most fields come out of memory.  It is
+// refilled by positioned reads (FileReadAt) from where it stands, so a
+// move costs no system call at all and the file's own position plays no
+// part.  What a failed read or seek means is the reader's business: the
+// window only reports it.
 //
-// Once a refill comes back short the file is known to end there, and the
-// window hands out nothing more until the next seek, without asking the
-// system again.
+// Once a refill comes back short the file is known to end there: the
+// window hands out nothing more, also after a move beyond that end, until
+// a move back into the file, without asking the system again.  A window
+// whose buffer is larger than the file therefore holds the whole file
+// after one read.
 //
 // Local functions: none; everything is inline, the window being a few
 // lines of bookkeeping.
@@ -29,8 +33,7 @@ struct FILE_WINDOW {
     bool bEnd;            // the last refill came back short: the file ends there
 };
 
-// A window on hFile at its start, with nothing read yet.  The file's own
-// position must be 0 (a new handle, or SeekFileWindow first).
+// A window on hFile at its start, with nothing read yet.
 inline void InitFileWindow(FILE_WINDOW *pWindow, HANDLE hFile, uint8_t *pbBuffer,
                            uint32_t cbCapacity)
 {
@@ -44,19 +47,26 @@ inline uint64_t GetFileWindowPos(const FILE_WINDOW *pWindow)
 }
 
 // Moves to dwOffset from the start of the file: within the window when it
-// holds that byte (or ends right before it), else with a seek.  0 when the
-// seek fails.
+// holds that byte (or ends right before it), else by emptying the window
+// there for the next read to refill.  0 for an offset above 0x7FFFFFFF,
+// which a seek (FileSeek) cannot reach either.
 inline int SeekFileWindow(FILE_WINDOW *pWindow, uint32_t dwOffset)
 {
+    if (dwOffset > 0x7FFFFFFFu)
+        return 0;
     if (pWindow->cbBuffer > 0 && dwOffset >= pWindow->dwBufferPos &&
         dwOffset - pWindow->dwBufferPos <= pWindow->cbBuffer) {
         pWindow->iNext = dwOffset - pWindow->dwBufferPos;
         return 1;
     }
+    // Beyond a known end there is nothing to read; anywhere else the file
+    // is asked again.
+    uint64_t qwEnd = static_cast<uint64_t>(pWindow->dwBufferPos) + pWindow->cbBuffer;
+    bool bPastEnd = pWindow->bEnd && dwOffset >= qwEnd;
     pWindow->dwBufferPos = dwOffset;
     pWindow->cbBuffer = pWindow->iNext = 0;
-    pWindow->bEnd = false;
-    return FileSeek(pWindow->hFile, dwOffset);
+    pWindow->bEnd = bPastEnd;
+    return 1;
 }
 
 // Copies up to cb bytes from the window's position to pbDest, refilling it
@@ -81,7 +91,8 @@ inline int ReadFileWindow(FILE_WINDOW *pWindow, uint8_t *pbDest, uint32_t cb, ui
             uint32_t cbRead = 0;
             pWindow->dwBufferPos += pWindow->cbBuffer;
             pWindow->cbBuffer = pWindow->iNext = 0;
-            if (!FileRead(pWindow->hFile, pWindow->pbBuffer, pWindow->cbCapacity, &cbRead))
+            if (!FileReadAt(pWindow->hFile, pWindow->dwBufferPos, pWindow->pbBuffer,
+                            pWindow->cbCapacity, &cbRead))
                 return 0;
             pWindow->cbBuffer = cbRead;
             pWindow->bEnd = cbRead < pWindow->cbCapacity;

@@ -1,5 +1,7 @@
 // LibraryLockPosix.cpp - the library's lock on POSIX systems: a mutex
-// initialised statically.
+// initialised statically.  Nothing here needs making again after a signal:
+// pthread_mutex_lock waits through signals and never fails with EINTR (the
+// standard forbids it), and an unlock does not wait.
 #include "platform/LibraryLock.h"
 
 #include <pthread.h>

@@ -23,11 +23,29 @@ int WriteFaxImageObject(HANDLE hPdfFile, HANDLE hImageFile, PDFPAGE_INFO *pPage)
     if (!pTiffInfo)
         return 0;
     // The inspection's window stays with the object: when it holds the
-    // whole strip, as it does for most single-page faxes, the copy takes
-    // the strip from it instead of reading the file again.
+    // whole strip, the copy takes the strip from it instead of reading the
+    // file again.  A file that fits the window (a small single-page fax)
+    // comes in one read; a larger one that fits a copy block gets a window
+    // of its size from the heap, so that it too is read once, directory
+    // and strip; a file larger still is inspected through the small window
+    // and its strip copied in blocks.  The window is a byte larger than the
+    // file, so that the read that fills it also finds the end.
     std::array<uint8_t, TIFF_WINDOW_SIZE> abWindow;
+    uint8_t *pbWindow = abWindow.data();
+    uint32_t cbWindow = TIFF_WINDOW_SIZE;
+    MemPtr<uint8_t> pWholeFile;
+    uint64_t qwSize = 0;
+    if (!FileGetSize(hImageFile, &qwSize))
+        return 0;
+    if (qwSize >= TIFF_WINDOW_SIZE && qwSize < COPY_BLOCK_SIZE) {
+        cbWindow = static_cast<uint32_t>(qwSize) + 1;
+        pWholeFile.reset(static_cast<uint8_t *>(MemAlloc(cbWindow)));
+        if (!pWholeFile)
+            return 0;
+        pbWindow = pWholeFile.get();
+    }
     FILE_WINDOW window;
-    InitFileWindow(&window, hImageFile, abWindow.data(), TIFF_WINDOW_SIZE);
+    InitFileWindow(&window, hImageFile, pbWindow, cbWindow);
     if (!ScanTiffG3Window(&window, pTiffInfo.get()))
         return 0;
 
@@ -48,7 +66,7 @@ int WriteFaxImageObject(HANDLE hPdfFile, HANDLE hImageFile, PDFPAGE_INFO *pPage)
                        static_cast<int>(pTiffInfo->dwStripByteCount),
                        static_cast<int>(pPage->dwWidth)))
         return 0;
-    IMAGE_BYTES held = {abWindow.data(), window.dwBufferPos, window.cbBuffer};
+    IMAGE_BYTES held = {pbWindow, window.dwBufferPos, window.cbBuffer, cbWindow};
     return WriteImageStream(hPdfFile, hImageFile, pPage, &opening, pTiffInfo->dwStripOffset,
                             pTiffInfo->dwStripByteCount, static_cast<int>(pTiffInfo->bMsbFirst), &held);
 }

@@ -12,10 +12,10 @@
 //  - the entry loop ends at the last entry, a failed read or a rejected
 //    entry; the result then comes from the mask alone, and the four bytes
 //    read after the loop, wherever it stopped, must be 0.
-// The fields come out of a 16 KiB window on the file (FileWindow.h), so the
-// header and a whole directory cost a read or two rather than four reads
-// per entry, and a small fax file, whose IFD usually follows its strip,
-// one.
+// The fields come out of a window on the file (FileWindow.h), of 16 KiB or
+// of the whole file, so the header and a whole directory cost a read or
+// two rather than four reads per entry, and a small fax file, whose IFD
+// usually follows its strip, one.
 //
 // Local functions: ReadField, GetLittleEndian.
 #include "tiff/TiffG3.h"

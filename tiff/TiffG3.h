@@ -30,8 +30,8 @@ int ScanTiffG3(HANDLE hImageFile, TIFFG3_INFO *pTiffInfo);
 constexpr uint32_t TIFF_WINDOW_SIZE = 16384;
 
 // ScanTiffG3 through a window the caller made on the image file
-// (InitFileWindow, TIFF_WINDOW_SIZE bytes), so that what the inspection
-// read can serve the strip's copy too.
+// (InitFileWindow, TIFF_WINDOW_SIZE bytes or more: the whole file, say), so
+// that what the inspection read can serve the strip's copy too.
 int ScanTiffG3Window(FILE_WINDOW *pWindow, TIFFG3_INFO *pTiffInfo);
 
 // The entry rules: 1 when the entry passes (setting its tag's bit in

@@ -15,6 +15,19 @@
 // leaves none of the text it carried (or, cut short, its first part).  A
 // write that fails makes the library take the file's size as its count
 // again, so the pages after it are still accepted, as the sweep checks.
+//
+// Where the points lie.  Every page reads its image by position, and a
+// small file in one read that serves the copy as well: seven reads in all,
+// the large JPEG's three blocks and one for each other image (before, the
+// JPEG colour walk read each JPEG's start once more, and a fax whose strip
+// lay outside the inspection's window was read again).  The document makes
+// no seek at all (before, the inspection, the colour walk and the copy
+// each sought first), so the Seek sweep has nothing to fail and says so.
+// The image's size comes from its open, and the fax pages now ask for it
+// too (to choose their window), without a system call: three size points
+// more.  A JPEG page takes its buffer before anything is written, where
+// the copy took it after the opening text.  The system calls themselves,
+// each interrupted in turn, are InterruptSweepTest.cpp's.
 #include <cstdio>
 #include <ctime>
 #include <map>
@@ -82,7 +95,7 @@ protected:
         TempDirTest::SetUp();
         // A JPEG of three copy blocks: the real file, then padding after
         // its end marker, which readers never look at.
-        WriteBytes(Path("big.jpg"), ReadBytes(DataPath("rgb.jpg")) + std::string(140000, '\0'));
+        WriteBytes(Path("big.jpg"), ReadBytes(DataPath("rgb.jpg")) + std::string(600000, '\0'));
         // A PNG of 8 KiB IDAT chunks, larger than the chunk walk's window:
         // the copy reads it again.
         WriteBytes(Path("chunks.png"), MakePng(MakeSamples(200, 60, 8, 3), 2, "", 8192));
@@ -284,7 +297,9 @@ TEST_P(FaultSweepTest, EveryCallFailsInTurn)
     const uint32_t cCalls = GetFaultCallCount(c.kind);
     ASSERT_EQ(m_clean.results, (std::vector<int>{1, 1, 1, 0, 1, 1, 1, 0, 1, 1, 1}));
     ASSERT_TRUE(IsCompleteDocument(folder + "/out.pdf", 7));
-    ASSERT_GT(cCalls, 0u);
+    if (cCalls == 0) {
+        GTEST_SKIP() << c.pszName << ": the document makes no such call";
+    }
 
     int cTolerated = 0;
     for (uint32_t nCall = 1; nCall <= cCalls; nCall++) {

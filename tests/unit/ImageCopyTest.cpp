@@ -97,54 +97,89 @@ TEST_F(ImageCopyTest, ReversesBitsOnlyWhenAsked)
     EXPECT_EQ(ReadBytes(imagePath), image);
 }
 
-// Bytes a reader already holds serve a range that lies wholly within them;
-// any other range comes from the file.  The held copy here is marked (every
-// byte inverted), so that the output tells which of the two it came from.
+// Bytes a reader already holds serve a range that starts within them: all
+// of it when they hold it, else their first whole 4,096-byte chunks, the
+// rest coming from the file.  The held copy here is marked (every byte
+// inverted), so that the output tells which of the two each byte came
+// from.  A held buffer of a copy block's size takes the blocks after it.
 TEST_F(ImageCopyTest, HeldBytesServeTheRangesTheyHold)
 {
-    const std::string image = Pattern(9000);
+    const std::string image = Pattern(700000);
     std::string imagePath = Path("image.bin");
     WriteBytes(imagePath, image);
-    const uint32_t dwHeldPos = 1000, cbHeld = 4000;
     struct Case {
+        uint32_t dwHeldPos, cbHeld, cbCapacity;
         uint32_t dwOffset, dwLength;
         int bMsbFirst;
-        bool bFromHeld;
+        uint32_t cbFromHeld; // the range's first bytes that come from the held copy
     };
     const Case cases[] = {
-        {1000, 4000, 1, true},  // exactly the held bytes
-        {1500, 100, 1, true},
-        {4999, 1, 1, true},     // the last held byte
-        {5000, 0, 1, true},     // nothing, at the end of the held bytes
-        {1500, 100, 0, true},   // reversed where they are held
-        {999, 2, 1, false},     // starts before them
-        {4999, 2, 1, false},    // ends after them
-        {6000, 100, 1, false},
-        {6000, 100, 0, false},
+        {1000, 10000, 10000, 1000, 10000, 1, 10000}, // exactly the held bytes
+        {1000, 10000, 10000, 1500, 100, 1, 100},
+        {1000, 10000, 10000, 10999, 1, 1, 1},        // the last held byte
+        {1000, 10000, 10000, 11000, 0, 1, 0},        // nothing, at the end of the held bytes
+        {1000, 10000, 10000, 1500, 100, 0, 100},     // reversed where they are held
+        {1000, 10000, 10000, 999, 2, 1, 0},          // starts before them
+        {1000, 10000, 10000, 10999, 2, 1, 0},        // ends after them, less than a chunk held
+        {1000, 10000, 10000, 12000, 100, 1, 0},
+        {1000, 10000, 10000, 12000, 100, 0, 0},
+        {1000, 10000, 10000, 1000, 20000, 1, 8192},  // two whole chunks held, the rest read
+        {1000, 10000, 10000, 1000, 20000, 0, 8192},
+        {0, COPY_BLOCK_SIZE, COPY_BLOCK_SIZE, 0, 700000, 1, COPY_BLOCK_SIZE}, // then read into that buffer
+        {0, COPY_BLOCK_SIZE, COPY_BLOCK_SIZE, 0, 700000, 0, COPY_BLOCK_SIZE},
     };
     int iCase = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.dwOffset) + "+" + std::to_string(c.dwLength) + " msb " +
-                     std::to_string(c.bMsbFirst));
-        std::string held = image.substr(dwHeldPos, cbHeld);
+                     std::to_string(c.bMsbFirst) + " held " + std::to_string(c.cbHeld));
+        std::string held = image.substr(c.dwHeldPos, c.cbHeld);
         for (char &ch : held)
             ch = static_cast<char>(~ch);
-        IMAGE_BYTES bytes = {reinterpret_cast<uint8_t *>(&held[0]), dwHeldPos, cbHeld};
+        held.resize(c.cbCapacity);
+        IMAGE_BYTES bytes = {reinterpret_cast<uint8_t *>(&held[0]), c.dwHeldPos, c.cbHeld, c.cbCapacity};
+
+        // Held bytes are reversed in place: what is expected of them is
+        // taken before the copy.
+        std::string expected = image.substr(c.dwOffset, c.dwLength);
+        for (uint32_t i = 0; i < c.cbFromHeld; i++)
+            expected[i] = held[c.dwOffset - c.dwHeldPos + i];
+        if (c.bMsbFirst == 0)
+            for (char &ch : expected)
+                ch = static_cast<char>(ReverseByHand(static_cast<uint8_t>(ch)));
 
         std::string outPath = Path("held" + std::to_string(iCase++));
         ScopedFile out(FileCreateNew(outPath.c_str()));
         ScopedFile in(FileOpenRead(imagePath.c_str()));
         ASSERT_TRUE(out.IsValid() && in.IsValid());
         EXPECT_EQ(CopyImageData(out.Get(), in.Get(), c.dwOffset, c.dwLength, c.bMsbFirst, &bytes), 1);
+        EXPECT_TRUE(ReadBytes(outPath) == expected);
+    }
+}
 
-        std::string expected = c.bFromHeld ? std::string(held.data() + (c.dwOffset - dwHeldPos), c.dwLength)
-                                           : image.substr(c.dwOffset, c.dwLength);
-        if (c.bMsbFirst == 0 && !c.bFromHeld)
-            for (char &ch : expected)
-                ch = static_cast<char>(ReverseByHand(static_cast<uint8_t>(ch)));
-        // Held bytes are reversed in place, so what was written is what the
-        // held buffer now holds.
-        EXPECT_EQ(ReadBytes(outPath), expected);
+// A positioned read takes its bytes from the offset given, whatever the
+// reads before it, and at the end of the file succeeds with what is left.
+TEST_F(ImageCopyTest, PositionedReadsTakeTheBytesAtTheirOffset)
+{
+    const std::string image = Pattern(70000);
+    std::string imagePath = Path("image.bin");
+    WriteBytes(imagePath, image);
+    ScopedFile in(FileOpenRead(imagePath.c_str()));
+    ASSERT_TRUE(in.IsValid());
+    struct Case {
+        uint64_t qwOffset;
+        uint32_t cbToRead, cbExpected;
+    };
+    const Case cases[] = {
+        {60000, 100, 100}, {0, 70000, 70000}, {69990, 100, 10}, {70000, 1, 0},
+        {0, 0, 0},         {1ull << 40, 10, 0}, {5, 70001, 69995},
+    };
+    for (const Case &c : cases) {
+        std::string buffer(c.cbToRead, '\0');
+        uint32_t cbRead = 12345;
+        EXPECT_EQ(FileReadAt(in.Get(), c.qwOffset, &buffer[0], c.cbToRead, &cbRead), 1) << c.qwOffset;
+        ASSERT_EQ(cbRead, c.cbExpected) << c.qwOffset;
+        EXPECT_TRUE(buffer.substr(0, cbRead) == image.substr(c.qwOffset < image.size() ? c.qwOffset : 0, cbRead))
+            << c.qwOffset;
     }
 }
 

@@ -343,6 +343,28 @@ void TestVersionResource()
     CHECK(VersionString(info, "FileDescription").find("PDF") != std::string::npos);
 }
 
+// Images are read by position: an empty JPEG, whose first read lies at
+// the end of the file (where kernel32 fails the read with ERROR_HANDLE_EOF
+// rather than give no bytes), goes in with no data, and a JPEG of three
+// copy blocks goes in byte for byte.
+void TestImagesAreReadByPosition()
+{
+    const std::string pdf = Path("read.pdf"), empty = Path("empty.jpg"), big = Path("big.jpg");
+    std::string bigBytes(600000, '\0');
+    for (size_t i = 0; i < bigBytes.size(); i++)
+        bigBytes[i] = static_cast<char>(i * 7 + i / 251);
+    WriteBytes(empty, "");
+    WriteBytes(big, bigBytes);
+    CHECK(Open(pdf) == 1);
+    CHECK(FileWrite(empty, LETTER_JPEG) == 1);
+    CHECK(FileWrite(big, LETTER_JPEG) == 1);
+    CHECK(Close() == 1);
+    const std::string document = ReadBytes(pdf);
+    CHECK(document.find("/Length 0\r\n") != std::string::npos);
+    CHECK(document.find("stream\r\n\r\nendstream") != std::string::npos);
+    CHECK(document.find("stream\r\n" + bigBytes + "\r\nendstream") != std::string::npos);
+}
+
 struct Test {
     const char *pszName;
     void (*pfnRun)();
@@ -355,6 +377,7 @@ const Test TESTS[] = {
     {"ImagesTheLibraryCannotHoldAreRefused", TestImagesTheLibraryCannotHoldAreRefused},
     {"VersionResource", TestVersionResource},
     {"UnloadLeavesTheDocumentAsItIs", TestUnloadLeavesTheDocumentAsItIs},
+    {"ImagesAreReadByPosition", TestImagesAreReadByPosition},
 };
 
 } // namespace
