@@ -74,3 +74,17 @@ void FileClose(HANDLE hFile)
 {
     CloseHandle(hFile);
 }
+
+int FileGetIdentity(HANDLE hFile, FILE_IDENTITY *pIdentity)
+{
+    FAULT_POINT(FAULT_SIZE, 0);
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(hFile, &info))
+        return 0;
+    auto join = [](DWORD dwHigh, DWORD dwLow) { return static_cast<uint64_t>(dwHigh) << 32 | dwLow; };
+    *pIdentity = FILE_IDENTITY{info.dwVolumeSerialNumber, join(info.nFileIndexHigh, info.nFileIndexLow),
+                               join(info.nFileSizeHigh, info.nFileSizeLow),
+                               join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime),
+                               join(info.ftCreationTime.dwHighDateTime, info.ftCreationTime.dwLowDateTime)};
+    return 1;
+}
