@@ -14,17 +14,6 @@ namespace {
 
 constexpr uint32_t PAGE = IMGFILE_TYPE_TIFF_PAGE;
 
-std::string Reversed(std::string bytes)
-{
-    for (char &c : bytes) {
-        unsigned b = static_cast<uint8_t>(c), r = 0;
-        for (int i = 0; i < 8; i++)
-            r |= ((b >> i) & 1u) << (7 - i);
-        c = static_cast<char>(r);
-    }
-    return bytes;
-}
-
 // The image object of page n in a document: its dictionary from "<<" to
 // "stream\r\n", and its /Length bytes of data.
 struct IMAGE_OBJECT {
@@ -63,19 +52,6 @@ std::string MediaBox(const std::string &pdf, int nPage)
     size_t at = pdf.find("\n" + std::to_string(3 * nPage + 2) + " 0 obj\r\n");
     at = pdf.find("/MediaBox [", at);
     return at == std::string::npos ? "" : pdf.substr(at + 11, pdf.find(']', at) - at - 11);
-}
-
-// Bits as written, "0" and "1", padded with 0 to whole bytes.
-std::string Bits(const std::string &text)
-{
-    std::string bytes;
-    for (size_t i = 0; i < text.size(); i += 8) {
-        unsigned b = 0;
-        for (size_t j = 0; j < 8; j++)
-            b = b << 1 | (i + j < text.size() && text[i + j] == '1' ? 1u : 0u);
-        bytes.push_back(static_cast<char>(b));
-    }
-    return bytes;
 }
 
 // A hand-made page of CCITT data in the strips given, laid out in order
@@ -173,7 +149,7 @@ TEST_F(TiffPageTest, EveryCodingGoesInAsItIs)
         ASSERT_EQ(strips.size(), sample.cStrips);
         std::string data;
         for (const std::string &strip : strips)
-            data += std::string(sample.pszTiffcp).find("lsb2msb") != std::string::npos ? Reversed(strip) : strip;
+            data += std::string(sample.pszTiffcp).find("lsb2msb") != std::string::npos ? ReverseBits(strip) : strip;
         data += sample.nK == 0 ? RTC_ONE_D : sample.nK > 0 ? RTC_TWO_D : "";
         IMAGE_OBJECT object;
         ASSERT_TRUE(FindImageObject(pdf, 1, &object));
@@ -278,7 +254,7 @@ TEST_F(TiffPageTest, StripsJoinOnlyWhereTheRowsStayTheSame)
         std::vector<std::string> strips;
         std::string data;
         for (const std::string &bits : c.strips) {
-            strips.push_back(Bits(bits));
+            strips.push_back(BitsToBytes(bits));
             data += strips.back();
         }
         std::string name = "strips" + std::to_string(&c - cases);
@@ -306,7 +282,7 @@ TEST_F(TiffPageTest, EndOfBlockAppendedOnlyWhereMissing)
     const Case cases[] = {{"1" + eofb, false}, {"1" + eofb + "0000", false}, {"1" + EOL, true}, {"111", true}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.bits);
-        std::string strip = Bits(c.bits);
+        std::string strip = BitsToBytes(c.bits);
         std::string name = "g4-" + std::to_string(&c - cases);
         std::string pdf = AddOnePage(Write(name + ".tif", CcittFile(4, {strip}).Build()), ImageInfo(PAGE, 0, 0, 0, 0), name);
         IMAGE_OBJECT object;
@@ -344,7 +320,7 @@ TEST_F(TiffPageTest, RecordSizesAndDensities)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.pszWhy);
-        TiffFile file = CcittFile(4, {Bits("1" + EOL + EOL)});
+        TiffFile file = CcittFile(4, {BitsToBytes("1" + EOL + EOL)});
         SetEntry(&file.entries, {TIFF_TAG_IMAGE_WIDTH, TIFF_TYPE_LONG, 1, c.dwWidth});
         SetEntry(&file.entries, {TIFF_TAG_IMAGE_LENGTH, TIFF_TYPE_LONG, 1, c.dwHeight});
         SetEntry(&file.entries, {TIFF_TAG_ROWS_PER_STRIP, TIFF_TYPE_LONG, 1, c.dwHeight});
@@ -370,7 +346,7 @@ TEST_F(TiffPageTest, RecordSizesAndDensities)
 // next page of the document takes the number.
 TEST_F(TiffPageTest, WhatThePageMayHold)
 {
-    const std::string strip = Bits("1" + EOL + EOL);
+    const std::string strip = BitsToBytes("1" + EOL + EOL);
     auto good = [&] { return CcittFile(4, {strip}); };
     auto with = [&](std::vector<TIFF_ENTRY> changes) {
         TiffFile file = good();

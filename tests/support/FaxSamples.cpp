@@ -150,6 +150,35 @@ bool ReadStripsWithLibtiff(const std::string &path, int iPage, std::vector<std::
     return true;
 }
 
+std::string BitsToBytes(const std::string &bits)
+{
+    std::string bytes;
+    unsigned b = 0, cBits = 0;
+    for (char c : bits) {
+        if (c != '0' && c != '1')
+            continue;
+        b = b << 1 | (c == '1' ? 1u : 0u);
+        if (++cBits % 8 == 0) {
+            bytes.push_back(static_cast<char>(b));
+            b = 0;
+        }
+    }
+    if (cBits % 8 != 0)
+        bytes.push_back(static_cast<char>(b << (8 - cBits % 8)));
+    return bytes;
+}
+
+std::string ReverseBits(std::string bytes)
+{
+    for (char &c : bytes) {
+        unsigned b = static_cast<uint8_t>(c), r = 0;
+        for (int i = 0; i < 8; i++)
+            r |= ((b >> i) & 1u) << (7 - i);
+        c = static_cast<char>(r);
+    }
+    return bytes;
+}
+
 const std::string RTC_ONE_D("\x00\x10\x01\x00\x10\x01\x00\x10\x01", 9);
 const std::string RTC_TWO_D("\x00\x18\x00\xC0\x06\x00\x30\x01\x80\x0C", 10);
 const std::string EOFB_CODE("\x00\x10\x01", 3);

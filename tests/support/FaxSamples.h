@@ -47,6 +47,13 @@ std::string MakeFaxSample(const FAX_SAMPLE &sample, const std::string &folder, s
 bool ReadStripsWithLibtiff(const std::string &path, int iPage, std::vector<std::string> *pStrips,
                            std::string *pError);
 
+// Bits as written, "0" and "1" (anything else is skipped), most
+// significant first, padded with 0 to whole bytes.
+std::string BitsToBytes(const std::string &bits);
+
+// The bytes with the bits of each reversed (FillOrder 2).
+std::string ReverseBits(std::string bytes);
+
 // The end-of-page codes the library appends, on a byte boundary.
 extern const std::string RTC_ONE_D;
 extern const std::string RTC_TWO_D;
