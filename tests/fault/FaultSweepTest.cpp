@@ -44,6 +44,8 @@ struct STEP {
 
 const IMGFILE_INFO JPEG = ImageInfo(IMGFILE_TYPE_JPEG, 64, 48, 72, 72);
 const IMGFILE_INFO FAX = ImageInfo(IMGFILE_TYPE_TIFF, 1728, 120, 204, 98);
+// The second page of a multi-page G4 file, described by the file.
+const IMGFILE_INFO TIFF_PAGE_2 = ImageInfo(IMGFILE_TYPE_TIFF_PAGE | IMGFILE_PAGE_INDEX(1), 0, 0, 0, 0);
 
 // What one run of the document gave.
 struct RUN {
@@ -84,6 +86,7 @@ protected:
             {STEP_PAGE, Path("big.jpg"), JPEG},
             {STEP_PAGE, DataPath("fax_g3.tif"), FAX},     // FillOrder 1
             {STEP_PAGE, DataPath("fax_g4.tif"), FAX},     // refused: Group 4
+            {STEP_PAGE, DataPath("fax_g4_pages.tif"), TIFF_PAGE_2},
             {STEP_PAGE, DataPath("fax_g3_lsb.tif"), FAX}, // FillOrder 2
             {STEP_PAGE, DataPath("gray.jpg"), JPEG},
             {STEP_CLOSE, "", {}},
@@ -271,8 +274,8 @@ TEST_P(FaultSweepTest, EveryCallFailsInTurn)
     ResetFaults();
     m_clean = RunDocument(folder);
     const uint32_t cCalls = GetFaultCallCount(c.kind);
-    ASSERT_EQ(m_clean.results, (std::vector<int>{1, 1, 1, 0, 1, 1, 1}));
-    ASSERT_TRUE(IsCompleteDocument(folder + "/out.pdf", 4));
+    ASSERT_EQ(m_clean.results, (std::vector<int>{1, 1, 1, 0, 1, 1, 1, 1}));
+    ASSERT_TRUE(IsCompleteDocument(folder + "/out.pdf", 5));
     ASSERT_GT(cCalls, 0u);
 
     int cTolerated = 0;
