@@ -105,7 +105,11 @@ void CheckDocument(const IMGFILE_INFO &info, const std::string &image)
         Fail("the document is broken", why);
     if (nGood == 1 && GetImageData(pdf, nPages, nPages) != std::string(GOOD_JPEG, GOOD_JPEG + sizeof(GOOD_JPEG)))
         Fail("the last page's image is not its JPEG");
-    if (nPage == 1) {
+    // The kind is the type's low byte (an orientation may stand above it);
+    // the kinds that take their numbers from the file have targets of their
+    // own (fuzz_tiff_page for kind 3).
+    const uint32_t dwKind = info.dwFileType & IMGFILE_TYPE_MASK;
+    if (nPage == 1 && (dwKind == IMGFILE_TYPE_JPEG || dwKind == IMGFILE_TYPE_TIFF)) {
         const std::string size = "  /Width " + std::to_string(static_cast<int>(info.dwWidth)) + "\r\n  /Height " +
                                  std::to_string(static_cast<int>(info.dwHeight)) + "\r\n";
         if (pdf.find(size) == std::string::npos)
@@ -113,7 +117,7 @@ void CheckDocument(const IMGFILE_INFO &info, const std::string &image)
         // A failed read may end the fax inspection early and still let the
         // file pass, with the strip it had found by then.
         const std::string data = GetImageData(pdf, nPages, 1);
-        if (info.dwFileType == IMGFILE_TYPE_JPEG ? data != image : !bPageStruck && data != ExpectedStrip(image))
+        if (dwKind == IMGFILE_TYPE_JPEG ? data != image : !bPageStruck && data != ExpectedStrip(image))
             Fail("the image's data is not the file's");
     }
 }
