@@ -2,8 +2,9 @@
 # The DLL under Wine and the Linux shared library, given the same pages,
 # report the same results and write the same document, byte for byte.
 # Both documents are made by page_host (tests/host/PageHost.c), built once
-# against each library; the pages mix every test JPEG and fax TIFF with
-# two pages that are refused, so both exit with 1.
+# against each library; the pages mix every test JPEG and fax TIFF, the
+# second page of a G4 file by its index (65539: IMGFILE_TYPE_TIFF_PAGE with
+# page index 1), and two pages that are refused, so both exit with 1.
 #
 #   same_as_linux.sh LINUX_PAGE_HOST WINDOWS_PAGE_HOST WINE_SH PREFIX ARCH DATA_DIR WORK_DIR
 set -eu
@@ -39,6 +40,7 @@ set -- \
     tiff 64 48 72 72 rgb.jpg \
     tiff 1728 120 204 98 fax_g3_fill_lsb.tif \
     tiff 1728 120 204 98 fax_g3.tif \
+    65539 0 0 0 0 fax_g4_pages.tif \
     jpeg 64 48 300 200 rgb.jpg
 
 expected="open 1
@@ -52,6 +54,7 @@ page 1 fax_g3_fill.tif
 page 0 rgb.jpg
 page 1 fax_g3_fill_lsb.tif
 page 1 fax_g3.tif
+page 1 fax_g4_pages.tif
 page 1 rgb.jpg
 close 1"
 
@@ -86,4 +89,4 @@ if command -v qpdf >/dev/null && ! qpdf --check linux.pdf >qpdf.txt 2>&1; then
     failed=1
 fi
 [ $failed -eq 0 ] || exit 1
-echo "PASS the DLL wrote the Linux build's document: $(wc -c <windows.pdf) bytes, 9 pages"
+echo "PASS the DLL wrote the Linux build's document: $(wc -c <windows.pdf) bytes, 10 pages"
