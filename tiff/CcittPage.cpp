@@ -89,7 +89,7 @@ int GetCcittColours(TIFF_FILE_SOURCE *pSource, const TIFF_HEADER &header, const 
         !ReadTiffSource(pSource, image.colorMap.qwOffset, abMap.data(), static_cast<uint32_t>(abMap.size())))
         return 0;
     uint32_t cBlackFirst = 0, cWhiteFirst = 0;
-    for (uint32_t i = 0; i < 3; i++) {
+    for (size_t i = 0; i < 3; i++) {
         uint64_t qwFirst = GetTiffNumber(abMap.data() + 4 * i, 2, header.bBigEndian);
         uint64_t qwSecond = GetTiffNumber(abMap.data() + 4 * i + 2, 2, header.bBigEndian);
         cBlackFirst += qwFirst == 0 && qwSecond == 0xFFFF;

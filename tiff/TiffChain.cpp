@@ -180,7 +180,8 @@ int ReadTiffPageDirectory(TIFF_FILE_SOURCE *pSource, uint32_t dwPageIndex, TIFF_
         if (s_Chain.bEnded)
             return 0;
         uint64_t qwNext = 0;
-        TIFF_RESULT result = ReadTiffNextOffset(pSource, s_Chain.header, s_Chain.pqwOffsets[s_Chain.cKnown - 1], &qwNext);
+        uint64_t qwLast = s_Chain.pqwOffsets[s_Chain.cKnown - 1];
+        TIFF_RESULT result = ReadTiffNextOffset(pSource, s_Chain.header, qwLast, &qwNext);
         if (result != TIFF_OK) {
             s_Chain.bEnded = result != TIFF_READ_FAILED;
             return 0;

@@ -281,8 +281,10 @@ TIFF_RESULT ReadTiffValues(SOURCE *pSource, const TIFF_HEADER &header, const TIF
         uint32_t cTake = cValues - iDone < cPerBlock ? cValues - iDone : cPerBlock;
         if (!ReadTiffSource(pSource, span.qwOffset + cbType * (iFirst + iDone), abBlock.data(), cTake * cbType))
             return TIFF_READ_FAILED;
-        for (uint32_t i = 0; i < cTake; i++)
-            pqwValues[iDone + i] = GetTiffNumber(abBlock.data() + cbType * i, cbType, header.bBigEndian);
+        for (uint32_t i = 0; i < cTake; i++) {
+            const uint8_t *pbValue = abBlock.data() + static_cast<size_t>(cbType) * i;
+            pqwValues[iDone + i] = GetTiffNumber(pbValue, cbType, header.bBigEndian);
+        }
         iDone += cTake;
     }
     return TIFF_OK;
@@ -433,7 +435,7 @@ TIFF_RESULT ReadTiffDirectory(SOURCE *pSource, const TIFF_HEADER &header, uint64
 
     // A block of entries at a time.
     constexpr uint32_t ENTRIES_A_READ = 64;
-    std::array<uint8_t, 20 * ENTRIES_A_READ> abEntries;
+    std::array<uint8_t, size_t{20} * ENTRIES_A_READ> abEntries;
     const uint64_t qwEntries = qwOffset + cbCount;
     for (uint64_t iFirst = 0; iFirst < cEntries; iFirst += ENTRIES_A_READ) {
         uint32_t cRead = cEntries - iFirst < ENTRIES_A_READ ? static_cast<uint32_t>(cEntries - iFirst) : ENTRIES_A_READ;
@@ -441,7 +443,7 @@ TIFF_RESULT ReadTiffDirectory(SOURCE *pSource, const TIFF_HEADER &header, uint64
         if (!ReadTiffSource(pSource, qwBlock, abEntries.data(), cbEntry * cRead))
             return TIFF_READ_FAILED;
         for (uint32_t i = 0; i < cRead; i++) {
-            const uint8_t *pbEntry = abEntries.data() + cbEntry * i;
+            const uint8_t *pbEntry = abEntries.data() + static_cast<size_t>(cbEntry) * i;
             uint32_t iSlot = FindTiffSlot(static_cast<uint16_t>(GetTiffNumber(pbEntry, 2, bBigEndian)));
             if (iSlot == TIFF_SLOT_COUNT || pDirectory->fields[iSlot].bPresent)
                 continue;
@@ -449,7 +451,7 @@ TIFF_RESULT ReadTiffDirectory(SOURCE *pSource, const TIFF_HEADER &header, uint64
             field.bPresent = true;
             field.wType = static_cast<uint16_t>(GetTiffNumber(pbEntry + 2, 2, bBigEndian));
             field.qwCount = GetTiffNumber(pbEntry + 4, cbCountField, bBigEndian);
-            field.qwValueField = qwBlock + cbEntry * i + 4 + cbCountField;
+            field.qwValueField = qwBlock + static_cast<uint64_t>(cbEntry) * i + 4 + cbCountField;
             for (uint32_t b = 0; b < cbCountField; b++)
                 field.abValue[b] = pbEntry[4 + cbCountField + b];
         }
@@ -482,24 +484,24 @@ TIFF_RESULT GetTiffImage(SOURCE *pSource, const TIFF_HEADER &header, const TIFF_
     // The numbers the coding depends on: a field that is there must be
     // read; ~0u marks the two the format requires.
     struct NUMBER {
-        uint32_t iSlot;
         uint32_t *pdwValue;
+        uint32_t iSlot;
         uint32_t dwDefault;
     };
     const NUMBER NUMBERS[] = {
-        {TIFF_SLOT_IMAGE_WIDTH, &image.dwWidth, ~0u},
-        {TIFF_SLOT_IMAGE_LENGTH, &image.dwLength, ~0u},
-        {TIFF_SLOT_SAMPLES_PER_PIXEL, &image.cSamples, 1},
-        {TIFF_SLOT_COMPRESSION, &image.dwCompression, TIFF_COMPRESSION_UNCOMPRESSED},
-        {TIFF_SLOT_PHOTOMETRIC, &image.dwPhotometric, TIFF_PHOTOMETRIC_WHITE_IS_ZERO},
-        {TIFF_SLOT_PREDICTOR, &image.dwPredictor, 1},
-        {TIFF_SLOT_PLANAR_CONFIG, &image.dwPlanarConfig, 1},
-        {TIFF_SLOT_FILL_ORDER, &image.dwFillOrder, 1},
-        {TIFF_SLOT_T4_OPTIONS, &image.dwT4Options, 0},
-        {TIFF_SLOT_T6_OPTIONS, &image.dwT6Options, 0},
-        {TIFF_SLOT_ROWS_PER_STRIP, &image.dwRowsPerStrip, 0},
-        {TIFF_SLOT_TILE_WIDTH, &image.dwTileWidth, 0},
-        {TIFF_SLOT_TILE_LENGTH, &image.dwTileLength, 0},
+        {&image.dwWidth, TIFF_SLOT_IMAGE_WIDTH, ~0u},
+        {&image.dwLength, TIFF_SLOT_IMAGE_LENGTH, ~0u},
+        {&image.cSamples, TIFF_SLOT_SAMPLES_PER_PIXEL, 1},
+        {&image.dwCompression, TIFF_SLOT_COMPRESSION, TIFF_COMPRESSION_UNCOMPRESSED},
+        {&image.dwPhotometric, TIFF_SLOT_PHOTOMETRIC, TIFF_PHOTOMETRIC_WHITE_IS_ZERO},
+        {&image.dwPredictor, TIFF_SLOT_PREDICTOR, 1},
+        {&image.dwPlanarConfig, TIFF_SLOT_PLANAR_CONFIG, 1},
+        {&image.dwFillOrder, TIFF_SLOT_FILL_ORDER, 1},
+        {&image.dwT4Options, TIFF_SLOT_T4_OPTIONS, 0},
+        {&image.dwT6Options, TIFF_SLOT_T6_OPTIONS, 0},
+        {&image.dwRowsPerStrip, TIFF_SLOT_ROWS_PER_STRIP, 0},
+        {&image.dwTileWidth, TIFF_SLOT_TILE_WIDTH, 0},
+        {&image.dwTileLength, TIFF_SLOT_TILE_LENGTH, 0},
     };
     for (const NUMBER &number : NUMBERS) {
         const TIFF_FIELD &field = fields[number.iSlot];
@@ -519,7 +521,8 @@ TIFF_RESULT GetTiffImage(SOURCE *pSource, const TIFF_HEADER &header, const TIFF_
 
     // The fields that only inform: what cannot be read is left out.
     uint32_t dwValue = 0;
-    image.dwOrientation = ReadTiffScalar(pSource, header, fields[TIFF_SLOT_ORIENTATION], 1, &dwValue) == TIFF_OK ? dwValue : 1;
+    image.dwOrientation =
+        ReadTiffScalar(pSource, header, fields[TIFF_SLOT_ORIENTATION], 1, &dwValue) == TIFF_OK ? dwValue : 1;
     image.dwNewSubfileType =
         ReadTiffScalar(pSource, header, fields[TIFF_SLOT_NEW_SUBFILE_TYPE], 0, &dwValue) == TIFF_OK ? dwValue : 0;
     image.dwResolutionUnit = ReadTiffScalar(pSource, header, fields[TIFF_SLOT_RESOLUTION_UNIT],
@@ -542,14 +545,14 @@ TIFF_RESULT GetTiffImage(SOURCE *pSource, const TIFF_HEADER &header, const TIFF_
     // The per-sample lists: their first value, and whether the rest repeat
     // it, over the samples they list.
     struct PER_SAMPLE {
-        uint32_t iSlot;
         uint32_t *pdwFirst;
         bool *pbSame;
+        uint32_t iSlot;
         uint32_t dwDefault;
     };
     const PER_SAMPLE PER_SAMPLES[] = {
-        {TIFF_SLOT_BITS_PER_SAMPLE, &image.dwBitsPerSample, &image.bSameBitsPerSample, 1},
-        {TIFF_SLOT_SAMPLE_FORMAT, &image.dwSampleFormat, &image.bSameSampleFormat, 1},
+        {&image.dwBitsPerSample, &image.bSameBitsPerSample, TIFF_SLOT_BITS_PER_SAMPLE, 1},
+        {&image.dwSampleFormat, &image.bSameSampleFormat, TIFF_SLOT_SAMPLE_FORMAT, 1},
     };
     for (const PER_SAMPLE &list : PER_SAMPLES) {
         const TIFF_FIELD &field = fields[list.iSlot];
