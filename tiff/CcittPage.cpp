@@ -5,8 +5,8 @@
 //  - the coding: /K 0 for T.4 one-dimensional data, /K -1 for T.6, and for
 //    two-dimensional data the page's height: K bounds the two-dimensional
 //    rows that may follow a one-dimensional one (K - 1 of them), a TIFF
-//    does not record the K it was coded with (writers use 2 or 4, T.4 in
-//    its error-correcting mode no bound), and no page has more rows than
+//    does not record the K it was coded with (libtiff and Ghostscript use
+//    2 or 4, other writers what they like), and no page has more rows than
 //    its height.  The readers follow each row's tag bit and look at K's
 //    sign alone;
 //  - black kept black, by the description alone: the filter's default, 0
@@ -28,7 +28,7 @@
 //  - the end of the page: data that does not end with an RTC (T.4) or an
 //    EOFB (T.6) gets one after it, on the next byte boundary (the fill bits
 //    before an EOL are allowed by both codings), so that pdf.js, which
-//    holds back a row until the code after it, shows the last row.
+//    shows a row only once a code follows it, shows the last row.
 //
 // Local functions: GetCcittColours, GetCcittCoding, ReadCcittEdge,
 // ScanCcittStrips, CopyCcittStrips.
@@ -117,7 +117,8 @@ int GetCcittCoding(const TIFF_IMAGE &image, CCITT_PAGE *pPage)
         if ((image.dwT4Options & TIFF_T4_OPTION_UNCOMPRESSED) != 0)
             return 0;
         pPage->bTagged = (image.dwT4Options & TIFF_T4_OPTION_2D) != 0;
-        pPage->nK = pPage->bTagged ? static_cast<int>(image.dwLength > 0x7FFFFFFFu ? 0x7FFFFFFFu : image.dwLength) : 0;
+        const uint32_t dwRows = image.dwLength > 0x7FFFFFFFu ? 0x7FFFFFFFu : image.dwLength;
+        pPage->nK = pPage->bTagged ? static_cast<int>(dwRows) : 0;
         return 1;
     }
     if ((image.dwT6Options & TIFF_T6_OPTION_UNCOMPRESSED) != 0 || image.cChunks != 1)
