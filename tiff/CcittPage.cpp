@@ -174,6 +174,11 @@ int ScanCcittStrips(TIFF_FILE_SOURCE *pSource, const TIFF_HEADER &header, const 
             qwRangeEnd = qwOffset + cbStrip;
             pPage->cbData += cbStrip;
             if (bLast) {
+                // A page of one strip that fits the window is read from its
+                // start, so that the window holds all of it for the copy.
+                if (image.cChunks == 1 && cbStrip <= pSource->window.cbCapacity &&
+                    !ReadCcittEdge(pSource, qwOffset, cbStrip, false, abEdge.data(), &cbEdge))
+                    return 0;
                 if (!ReadCcittEdge(pSource, qwOffset, cbStrip, true, abEdge.data(), &cbEdge))
                     return 0;
                 uint32_t cEols = CountFaxEndingEols(abEdge.data(), cbEdge, pPage->bMsbFirst, pPage->bTagged);
