@@ -21,6 +21,7 @@
 #include "pdf/PageObjects.h"
 #include "pdf/PdfText.h"
 #include "platform/LibraryLock.h"
+#include "tiff/TiffPage.h"
 
 namespace {
 
@@ -102,6 +103,7 @@ extern "C" ORVIMGPDF_API int ORVIMGPDF_CALL OrvImgPdfFileWrite(const char *pszIm
 extern "C" ORVIMGPDF_API int ORVIMGPDF_CALL OrvImgPdfClose(void)
 {
     ScopedLibraryLock lock;
+    ForgetTiffPages();
     if (g_hPdfFile == INVALID_HANDLE_VALUE) {
         FreePageList();
         return 0;

@@ -149,3 +149,17 @@ int FileReadAt(HANDLE hFile, uint64_t qwOffset, void *pBuffer, uint32_t cbToRead
     *pcbRead = cbRead;
     return 1;
 }
+
+// A file held in memory is the same file while it holds the same bytes: its
+// identity is a hash of them, so that a reader that remembers what it read
+// of a file never takes the next input, at the same address, for it.
+int FileGetIdentity(HANDLE hFile, FILE_IDENTITY *pIdentity)
+{
+    FAULT_POINT(FAULT_SIZE, 0);
+    const MEMORY_FILE *pFile = GetHandle(hFile)->pFile;
+    uint64_t qwHash = 14695981039346656037u; // FNV-1a
+    for (char c : pFile->bytes)
+        qwHash = (qwHash ^ static_cast<uint8_t>(c)) * 1099511628211u;
+    *pIdentity = FILE_IDENTITY{0, reinterpret_cast<uintptr_t>(pFile), pFile->bytes.size(), qwHash, 0};
+    return 1;
+}

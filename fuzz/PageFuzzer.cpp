@@ -104,9 +104,9 @@ void CheckDocument(const IMGFILE_INFO &info, const std::string &image)
         Fail("the document is broken", why);
     if (nGood == 1 && GetImageData(pdf, nPages, nPages) != std::string(GOOD_JPEG, GOOD_JPEG + sizeof(GOOD_JPEG)))
         Fail("the last page's image is not its JPEG");
-    // The kind in the low bits (an orientation may stand above it); the
-    // kinds that take their numbers from the file have targets of their
-    // own (fuzz_png, fuzz_jpeg_file).
+    // The kind is the type's low byte (an orientation may stand above it);
+    // the kinds that take their numbers from the file have targets of their
+    // own (fuzz_tiff_page, fuzz_png, fuzz_jpeg_file).
     const uint32_t dwKind = info.dwFileType & IMGFILE_TYPE_MASK;
     if (nPage == 1 && (dwKind == IMGFILE_TYPE_JPEG || dwKind == IMGFILE_TYPE_TIFF)) {
         const std::string size = "  /Width " + std::to_string(static_cast<int>(info.dwWidth)) + "\r\n  /Height " +

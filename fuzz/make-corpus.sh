@@ -75,3 +75,24 @@ for jpg in "$data"/*.jpg; do
     { info 7; cat "$jpg"; } > "corpus/fuzz_jpeg_file/$(basename "$jpg")"
 done
 { info $((0x0102)); cat "$data/cmyk_adobe.jpg"; } > corpus/fuzz_jpeg_file/cmyk_adobe-read2.jpg
+
+# TIFF pages by index: page indexes, the record's choices (bit 0 a width,
+# bit 1 resolutions) and no failure, then a file: the multi-page G4 file,
+# big-endian and BigTIFF files made by tiffcp, and producers' files of
+# strips and of 2-D data.
+mkdir -p corpus/fuzz_tiff_page
+page_seed() { # name first second record file
+    { printf "\\x$(printf %02x "$2")\\x$(printf %02x "$3")\\x$(printf %02x "$4")\\x07"; cat "$5"; } \
+        > "corpus/fuzz_tiff_page/$1"
+}
+scratch=$(mktemp -d)
+tiffcp -B -c g3:2d "$data/fax_g3.tif" "$scratch/be-2d.tif"
+tiffcp -8 -c g4 "$data/fax_g3_lsb.tif" "$data/fax_g3.tif" "$scratch/bigtiff.tif"
+page_seed g4-pages-1-2 1 2 0 "$data/fax_g4_pages.tif"
+page_seed g4-pages-2-0 2 0 3 "$data/fax_g4_pages.tif"
+page_seed g3-lsb 0 0 1 "$data/fax_g3_lsb.tif"
+page_seed be-2d 0 0 2 "$scratch/be-2d.tif"
+page_seed bigtiff-0-1 0 1 0 "$scratch/bigtiff.tif"
+page_seed strips-lsb-fill 0 0 0 "$producers/pamtotiff-g3-lsb-fill.tif"
+page_seed strips-2d 1 0 0 "$producers/tiffcp-g3-2d-fill-strips.tif"
+rm -rf "$scratch"

@@ -87,3 +87,28 @@ private:
 // possibly none, at the end of the file, and gives 0 only when the system
 // reports an error.  One call where a seek and a read took two.
 int FileReadAt(HANDLE hFile, uint64_t qwOffset, void *pBuffer, uint32_t cbToRead, uint32_t *pcbRead);
+
+// Who a file is, as far as a reader that saw it a moment ago needs to know
+// that it is still the same file with the same bytes: the volume and the
+// file's number on it, its size, and two of its time stamps (POSIX: the
+// modification and status-change times, in nanoseconds; Windows: the last
+// write and the creation time, in 100 ns units).  A file rewritten in place
+// with the same size within one tick of the file system's clock looks the
+// same; readers that keep what they learnt of a file rely on nothing more.
+struct FILE_IDENTITY {
+    uint64_t qwVolume;
+    uint64_t qwFile;
+    uint64_t qwSize;
+    uint64_t qwModified;
+    uint64_t qwChanged;
+};
+
+inline bool IsSameFile(const FILE_IDENTITY &a, const FILE_IDENTITY &b)
+{
+    return a.qwVolume == b.qwVolume && a.qwFile == b.qwFile && a.qwSize == b.qwSize &&
+           a.qwModified == b.qwModified && a.qwChanged == b.qwChanged;
+}
+
+// The identity of the open file.  1 on success, 0 when the system cannot
+// tell.  A failure of the size kind in the tests' fault build.
+int FileGetIdentity(HANDLE hFile, FILE_IDENTITY *pIdentity);

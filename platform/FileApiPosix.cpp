@@ -343,3 +343,17 @@ int FileReadAt(HANDLE hFile, uint64_t qwOffset, void *pBuffer, uint32_t cbToRead
     *pcbRead = cbDone;
     return 1;
 }
+
+int FileGetIdentity(HANDLE hFile, FILE_IDENTITY *pIdentity)
+{
+    FAULT_POINT(FAULT_SIZE, 0);
+    struct stat st;
+    if (fstat(FdFromHandle(hFile), &st) != 0 || st.st_size < 0)
+        return 0;
+    auto nanoseconds = [](const timespec &ts) {
+        return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
+    };
+    *pIdentity = FILE_IDENTITY{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+                               static_cast<uint64_t>(st.st_size), nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
+    return 1;
+}

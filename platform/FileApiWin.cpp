@@ -96,3 +96,17 @@ int FileReadAt(HANDLE hFile, uint64_t qwOffset, void *pBuffer, uint32_t cbToRead
     }
     return bOk ? 1 : 0;
 }
+
+int FileGetIdentity(HANDLE hFile, FILE_IDENTITY *pIdentity)
+{
+    FAULT_POINT(FAULT_SIZE, 0);
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(hFile, &info))
+        return 0;
+    auto join = [](DWORD dwHigh, DWORD dwLow) { return static_cast<uint64_t>(dwHigh) << 32 | dwLow; };
+    *pIdentity = FILE_IDENTITY{info.dwVolumeSerialNumber, join(info.nFileIndexHigh, info.nFileIndexLow),
+                               join(info.nFileSizeHigh, info.nFileSizeLow),
+                               join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime),
+                               join(info.ftCreationTime.dwHighDateTime, info.ftCreationTime.dwLowDateTime)};
+    return 1;
+}

@@ -14,3 +14,7 @@
 // page is refused (nothing written) or a write or the copy fails.
 int WriteTiffPageObject(HANDLE hPdfFile, HANDLE hImageFile, uint32_t dwPageIndex,
                         PDFPAGE_INFO *pPage);
+
+// Lets go of what the TIFF pages keep from one call to the next (where the
+// directories of the last file read lie): when a document is closed.
+void ForgetTiffPages();

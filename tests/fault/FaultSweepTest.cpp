@@ -61,6 +61,8 @@ const IMGFILE_INFO FAX = ImageInfo(IMGFILE_TYPE_TIFF, 1728, 120, 204, 98);
 // The kinds that read what describes the image from the file.
 const IMGFILE_INFO PNG = ImageInfo(IMGFILE_TYPE_PNG, 0, 0, 0, 0);
 const IMGFILE_INFO JPEG_FILE = ImageInfo(IMGFILE_TYPE_JPEG_FILE, 0, 0, 0, 0);
+// The second page of a multi-page G4 file, described by the file.
+const IMGFILE_INFO TIFF_PAGE_2 = ImageInfo(IMGFILE_TYPE_TIFF_PAGE | IMGFILE_PAGE_INDEX(1), 0, 0, 0, 0);
 
 // What one run of the document gave.
 struct RUN {
@@ -104,6 +106,7 @@ protected:
             {STEP_PAGE, Path("big.jpg"), JPEG},
             {STEP_PAGE, DataPath("fax_g3.tif"), FAX},     // FillOrder 1
             {STEP_PAGE, DataPath("fax_g4.tif"), FAX},     // refused: Group 4
+            {STEP_PAGE, DataPath("fax_g4_pages.tif"), TIFF_PAGE_2},
             {STEP_PAGE, DataPath("fax_g3_lsb.tif"), FAX}, // FillOrder 2
             {STEP_PAGE, DataPath("gray.jpg"), JPEG},
             {STEP_PAGE, Path("chunks.png"), PNG},
@@ -295,8 +298,8 @@ TEST_P(FaultSweepTest, EveryCallFailsInTurn)
     ResetFaults();
     m_clean = RunDocument(folder);
     const uint32_t cCalls = GetFaultCallCount(c.kind);
-    ASSERT_EQ(m_clean.results, (std::vector<int>{1, 1, 1, 0, 1, 1, 1, 0, 1, 1, 1}));
-    ASSERT_TRUE(IsCompleteDocument(folder + "/out.pdf", 7));
+    ASSERT_EQ(m_clean.results, (std::vector<int>{1, 1, 1, 0, 1, 1, 1, 1, 0, 1, 1, 1}));
+    ASSERT_TRUE(IsCompleteDocument(folder + "/out.pdf", 8));
     if (cCalls == 0) {
         GTEST_SKIP() << c.pszName << ": the document makes no such call";
     }

@@ -6,7 +6,7 @@
  * installed packages, so that builds can be given the same pages and their
  * documents compared; the benchmarks time it.
  *
- *     page_host [-q] [-t] [-n PAGES] OUT.pdf [TYPE WIDTH HEIGHT XRES YRES IMAGE]...
+ *     page_host [-q] [-t] [-i] [-n PAGES] OUT.pdf [TYPE WIDTH HEIGHT XRES YRES IMAGE]...
  *
  * TYPE is "jpeg", "tiff" or a number (passed on as dwFileType).  It prints
  * "open R", one "page R IMAGE" line per page and "close R", R being the
@@ -14,6 +14,10 @@
  *
  *   -q        no result lines; a call that returns 0 is named on stderr
  *   -n PAGES  PAGES pages, cycling through the pages given
+ *   -i        each round of the cycle asks for the next page of its files:
+ *             page call k adds IMGFILE_PAGE_INDEX(k / D) to its TYPE, D
+ *             being the number of pages given (with one page given, call
+ *             k asks for page k of the file)
  *   -t        one line of figures measured inside the process (POSIX
  *             builds only):
  *
@@ -82,7 +86,7 @@ static int ParsePage(char **ppszArgs, IMGFILE_INFO *pInfo)
 static int Usage(const char *pszWhy)
 {
     fprintf(stderr, "page_host: %s\n", pszWhy);
-    fprintf(stderr, "usage: page_host [-q] [-t] [-n PAGES] OUT.pdf [TYPE WIDTH HEIGHT XRES YRES IMAGE]...\n");
+    fprintf(stderr, "usage: page_host [-q] [-t] [-i] [-n PAGES] OUT.pdf [TYPE WIDTH HEIGHT XRES YRES IMAGE]...\n");
     return 2;
 }
 
@@ -129,10 +133,10 @@ static long GetPeakKilobytes(void)
 
 int main(int argc, char **argv)
 {
-    int bQuiet = 0, bTimes = 0, bAllDone = 1, nResult;
+    int bQuiet = 0, bTimes = 0, bIndexes = 0, bAllDone = 1, nResult;
     int iArg = 1, iPages, cDescribed, i;
     uint32_t dwPages = 0, dwPage, dwTenth;
-    IMGFILE_INFO *pInfos;
+    IMGFILE_INFO *pInfos, info;
     double tStart, tOpened, tFirstEnd, tLastStart, tPages, tClosed;
 
     for (; iArg < argc && argv[iArg][0] == '-' && argv[iArg][1] != '\0'; iArg++) {
@@ -144,6 +148,8 @@ int main(int argc, char **argv)
 #else
             bTimes = 1;
 #endif
+        } else if (strcmp(argv[iArg], "-i") == 0) {
+            bIndexes = 1;
         } else if (strcmp(argv[iArg], "-n") == 0 && iArg + 1 < argc) {
             if (!ParseNumber(argv[++iArg], 0x7FFFFFFFul, &dwPages) || dwPages == 0)
                 return Usage("-n takes a number of pages from 1 to 2147483647");
@@ -189,7 +195,10 @@ int main(int argc, char **argv)
         const char *pszImage = argv[iPages + iDescribed * PAGE_ARGS + 5];
         if (dwPage == dwPages - dwTenth)
             tLastStart = GetSeconds();
-        nResult = OrvImgPdfFileWrite(pszImage, &pInfos[iDescribed]);
+        info = pInfos[iDescribed];
+        if (bIndexes)
+            info.dwFileType |= IMGFILE_PAGE_INDEX(dwPage / (uint32_t)cDescribed);
+        nResult = OrvImgPdfFileWrite(pszImage, &info);
         if (dwPage + 1 == dwTenth)
             tFirstEnd = GetSeconds();
         if (!Report(bQuiet, "page", pszImage, nResult))

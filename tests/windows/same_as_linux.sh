@@ -5,9 +5,10 @@
 # against each library; the pages mix every test JPEG and fax TIFF, shown
 # as stored and in orientations 2 to 8 (the numbers are the kind and
 # IMGFILE_ORIENTATION(n)), PNG pages and a JPEG described by its headers
-# (kinds 5 and 4, their numbers from the files), with four pages that
-# are refused (one for orientation 9, one an interlaced PNG), so both
-# exit with 1.
+# (kinds 5 and 4, their numbers from the files), the second page of a G4
+# file by its index (65539: IMGFILE_TYPE_TIFF_PAGE with page index 1),
+# with four pages that are refused (one for orientation 9, one an
+# interlaced PNG), so both exit with 1.
 #
 #   same_as_linux.sh LINUX_PAGE_HOST WINDOWS_PAGE_HOST WINE_SH PREFIX ARCH DATA_DIR WORK_DIR
 set -eu
@@ -43,6 +44,7 @@ set -- \
     tiff 64 48 72 72 rgb.jpg \
     tiff 1728 120 204 98 fax_g3_fill_lsb.tif \
     tiff 1728 120 204 98 fax_g3.tif \
+    65539 0 0 0 0 fax_g4_pages.tif \
     jpeg 64 48 300 200 rgb.jpg \
     514 1728 120 204 98 fax_g3_lsb.tif \
     769 64 48 300 200 rgb.jpg \
@@ -68,6 +70,7 @@ page 1 fax_g3_fill.tif
 page 0 rgb.jpg
 page 1 fax_g3_fill_lsb.tif
 page 1 fax_g3.tif
+page 1 fax_g4_pages.tif
 page 1 rgb.jpg
 page 1 fax_g3_lsb.tif
 page 1 rgb.jpg
@@ -114,4 +117,4 @@ if command -v qpdf >/dev/null && ! qpdf --check linux.pdf >qpdf.txt 2>&1; then
     failed=1
 fi
 [ $failed -eq 0 ] || exit 1
-echo "PASS the DLL wrote the Linux build's document: $(wc -c <windows.pdf) bytes, 19 pages"
+echo "PASS the DLL wrote the Linux build's document: $(wc -c <windows.pdf) bytes, 20 pages"
