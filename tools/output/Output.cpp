@@ -1,8 +1,9 @@
 // Output.cpp - writing the PDF under a temporary name and publishing it
 // once it is complete.
 //
-// Local functions: PathExists, GetFolder, MakeTempPath, IsLeftByFailedOpen,
-// ProbeFolder, FindNoRoom, DescribeCreateFailure, CopyToStandardOutput.
+// Local functions: PathExists, GetFolder, SplitName, MakeTempPath,
+// IsLeftByFailedOpen, ProbeFolder, FindNoRoom, DescribeCreateFailure,
+// CopyToStandardOutput.
 #include "tools/output/Output.h"
 
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "tools/output/Cleanup.h"
 #include "tools/platform/HostFile.h"
 #include "tools/platform/NativePath.h"
+#include "tools/platform/QuotedName.h"
 
 namespace fs = std::filesystem;
 
@@ -45,11 +47,34 @@ std::string GetFolder(const std::string &path)
     return folder.empty() ? "." : folder;
 }
 
-std::string MakeTempPath(const std::string &path, bool bToStdout)
+// The path up to its file name, and the name.
+void SplitName(const std::string &path, std::string *pFolderPart, std::string *pName)
+{
+    size_t cchFolder = path.size();
+    while (cchFolder > 0 && !IsPathSeparator(path[cchFolder - 1]))
+        cchFolder--;
+    *pFolderPart = path.substr(0, cchFolder);
+    *pName = path.substr(cchFolder);
+}
+
+// OUT.pdf.orvimgpdf-XXXXXX.part, which says whose it is; for a name that
+// the folder takes only just, with OUT.pdf cut short (by whole characters)
+// so that the temporary name is no longer than the folder takes.
+// cchNameMax: the folder's limit (HostGetNameMax).
+std::string MakeTempPath(const std::string &path, bool bToStdout, size_t cchNameMax)
 {
     if (bToStdout)
         return HostGetTempFolder() + "/orvimgpdf-" + HostMakeUniqueText() + ".pdf.part";
-    return path + ".orvimgpdf-" + HostMakeUniqueText() + ".part";
+    std::string folderPart, name;
+    SplitName(path, &folderPart, &name);
+    std::string suffix = ".orvimgpdf-" + HostMakeUniqueText() + ".part";
+    while (name.size() > 1 && HostCountNameUnits(name + suffix) > cchNameMax) {
+        size_t cbKept = name.size() - 1;
+        while (cbKept > 0 && (static_cast<unsigned char>(name[cbKept]) & 0xC0) == 0x80)
+            cbKept--;
+        name.resize(cbKept);
+    }
+    return folderPart + name + suffix;
 }
 
 // A failed open whose create worked leaves the new file behind, holding at
@@ -122,9 +147,9 @@ std::string DescribeCreateFailure(const std::string &subject, const std::string 
     std::error_code error;
     fs::file_status status = fs::status(NativePath(folder), error);
     if (status.type() == fs::file_type::not_found)
-        return subject + ": cannot be created: folder " + folder + " does not exist";
+        return subject + ": cannot be created: folder " + QuoteName(folder) + " does not exist";
     if (status.type() != fs::file_type::directory && status.type() != fs::file_type::none)
-        return subject + ": cannot be created: " + folder + " is not a folder";
+        return subject + ": cannot be created: " + QuoteName(folder) + " is not a folder";
 
     int nProbeError = 0;
     std::string noRoom = FindNoRoom(folder, 0, CB_PDF_HEADER_LINE, &nProbeError);
@@ -145,7 +170,7 @@ int CopyToStandardOutput(const OUTPUT &output, std::string *pProblem)
     HOST_FILE_KIND kind = HOST_KIND_OTHER;
     int nError = 0;
     if (!HostOpenRegularFile(output.tempPath.c_str(), &hFile, &cbFile, &kind, &nError)) {
-        *pProblem = output.tempPath + ": cannot be read back: " + DescribeHostError(nError);
+        *pProblem = QuoteName(output.tempPath) + ": cannot be read back: " + DescribeHostError(nError);
         return 0;
     }
     std::string block(COPY_BLOCK, '\0');
@@ -153,7 +178,7 @@ int CopyToStandardOutput(const OUTPUT &output, std::string *pProblem)
     for (;;) {
         size_t cbRead = 0;
         if (!HostReadFile(hFile, block.data(), block.size(), &cbRead, &nError)) {
-            *pProblem = output.tempPath + ": cannot be read back: " + DescribeHostError(nError);
+            *pProblem = QuoteName(output.tempPath) + ": cannot be read back: " + DescribeHostError(nError);
             bCopied = 0;
             break;
         }
@@ -181,7 +206,17 @@ int CheckOutput(const std::string &path, bool bToStdout, const std::vector<std::
         return 0;
     }
     if (PathExists(path)) {
-        *pProblem = path + ": already exists; it is left as it is (give a new name or remove it)";
+        *pProblem = QuoteName(path) + ": already exists; it is left as it is (give a new name or remove it)";
+        return 0;
+    }
+    // A name the folder cannot take would fail only once the PDF is made.
+    std::string folderPart, fileName;
+    SplitName(path, &folderPart, &fileName);
+    size_t cchName = HostCountNameUnits(fileName), cchNameMax = HostGetNameMax(GetFolder(path));
+    if (cchName > cchNameMax) {
+        *pProblem = QuoteName(path) + ": file name too long: " + std::to_string(cchName) + " " +
+                    HostGetNameUnit() + ", where its folder takes names of up to " + std::to_string(cchNameMax) +
+                    " (give a shorter name)";
         return 0;
     }
     // The output does not exist yet, so the names are compared, with every
@@ -197,7 +232,7 @@ int CheckOutput(const std::string &path, bool bToStdout, const std::vector<std::
             continue;
         fs::path imagePath = fs::weakly_canonical(NativePath(image), error);
         if (!error && imagePath == output) {
-            *pProblem = image + ": is the output (-o), so it cannot be an image too";
+            *pProblem = QuoteName(image) + ": is the output (-o), so it cannot be an image too";
             return 0;
         }
     }
@@ -207,8 +242,9 @@ int CheckOutput(const std::string &path, bool bToStdout, const std::vector<std::
 int OpenOutput(const std::string &path, bool bToStdout, OUTPUT *pOutput, std::string *pProblem)
 {
     std::string tempPath;
+    size_t cchNameMax = bToStdout ? 0 : HostGetNameMax(GetFolder(path));
     for (int nTry = 0; nTry < MAX_NAME_TRIES; nTry++) {
-        tempPath = MakeTempPath(path, bToStdout);
+        tempPath = MakeTempPath(path, bToStdout, cchNameMax);
         if (PathExists(tempPath))
             continue;
         // The file and its place on the cleanup list come together, and a
@@ -222,7 +258,9 @@ int OpenOutput(const std::string &path, bool bToStdout, OUTPUT *pOutput, std::st
             HostRemoveFile(tempPath.c_str());
             bOpen = 0;
         } else if (!bOpen && IsLeftByFailedOpen(tempPath)) {
-            HostRemoveFile(tempPath.c_str());
+            // What cannot be removed now, the end of the run tries again.
+            if (!HostRemoveFile(tempPath.c_str()))
+                AddCleanupPath(tempPath, false);
             bLeft = true;
         }
         HostReleaseInterrupts();
@@ -234,16 +272,16 @@ int OpenOutput(const std::string &path, bool bToStdout, OUTPUT *pOutput, std::st
         // Another program made a file of that very name first: next name.
         if (!bLeft && PathExists(tempPath))
             continue;
-        *pProblem = DescribeCreateFailure(bToStdout ? tempPath : path, tempPath, bLeft);
+        *pProblem = DescribeCreateFailure(QuoteName(bToStdout ? tempPath : path), tempPath, bLeft);
         return 0;
     }
-    *pProblem = (bToStdout ? tempPath : path) + ": cannot be created: every temporary name tried was taken";
+    *pProblem = QuoteName(bToStdout ? tempPath : path) + ": cannot be created: every temporary name tried was taken";
     return 0;
 }
 
 std::string GetOutputName(const OUTPUT &output)
 {
-    return output.bToStdout ? "standard output" : output.path;
+    return output.bToStdout ? "standard output" : QuoteName(output.path);
 }
 
 uint64_t GetOutputSize(const OUTPUT &output)
@@ -260,7 +298,7 @@ std::string ExplainNoRoom(const OUTPUT &output, uint64_t cbWanted)
     std::string folder = GetFolder(output.tempPath);
     std::string noRoom = FindNoRoom(folder, GetOutputSize(output), cbWanted, &nProbeError);
     if (!noRoom.empty() && output.bToStdout)
-        noRoom += " (in the temporary folder " + folder + ")";
+        noRoom += " (in the temporary folder " + QuoteName(folder) + ")";
     return noRoom;
 }
 
@@ -279,26 +317,28 @@ int PublishOutput(const OUTPUT &output, std::string *pProblem)
     HostHoldInterrupts();
     int nError = 0;
     if (HostRenameNoReplace(output.tempPath.c_str(), output.path.c_str(), &nError)) {
-        // After a move by link whose second name could not be removed, the
-        // end of the run tries again.
+        // A move by link whose second name could not be removed: it is
+        // tried again now, and if need be at the end of the run, which
+        // names it if it still cannot go.
         if (nError == 0)
             DropCleanupPath(output.tempPath);
+        else
+            RemoveCleanupPath(output.tempPath);
         return 1;
     }
     // The document is whole: it stays, under the temporary name.
     DropCleanupPath(output.tempPath);
     HostReleaseInterrupts();
     if (ClassifyHostError(nError) == HOST_ERROR_EXISTS)
-        *pProblem = output.path + ": another file took this name during the run and is left as it is; "
-                                  "the new PDF is kept as " + output.tempPath;
+        *pProblem = QuoteName(output.path) + ": another file took this name during the run and is left as it is; "
+                                             "the new PDF is kept as " + QuoteName(output.tempPath);
     else
-        *pProblem = output.path + ": cannot be put in place (" + DescribeHostError(nError) +
-                    "); the new PDF is kept as " + output.tempPath;
+        *pProblem = QuoteName(output.path) + ": cannot be put in place (" + DescribeHostError(nError) +
+                    "); the new PDF is kept as " + QuoteName(output.tempPath);
     return 0;
 }
 
 void DiscardOutput(const OUTPUT &output)
 {
-    HostRemoveFile(output.tempPath.c_str());
-    DropCleanupPath(output.tempPath);
+    RemoveCleanupPath(output.tempPath);
 }
