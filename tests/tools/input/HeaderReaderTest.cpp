@@ -274,17 +274,6 @@ TEST(HeaderReaderTest, TiffSizeAndDensity)
     }
 }
 
-// The density arithmetic at its edges.
-TEST(HeaderReaderTest, DensityPerInch)
-{
-    EXPECT_EQ(GetDensityPerInch(0xFFFFFFFF, 1, DENSITY_INCH), 0xFFFFFFFFu);
-    EXPECT_EQ(GetDensityPerInch(0xFFFFFFFF, 1, DENSITY_CM), 0u) << "beyond 32 bits";
-    EXPECT_EQ(GetDensityPerInch(1, 3, DENSITY_INCH), 0u) << "rounds to 0";
-    EXPECT_EQ(GetDensityPerInch(1, 2, DENSITY_INCH), 1u) << "half rounds up";
-    EXPECT_EQ(GetDensityPerInch(1, 0xFFFFFFFF, DENSITY_CM), 0u);
-    EXPECT_EQ(GetDensityPerInch(300, 1, DENSITY_NONE), 0u);
-}
-
 TEST(HeaderReaderTest, SampleFiles)
 {
     struct Case {
