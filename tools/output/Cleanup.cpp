@@ -46,8 +46,9 @@ bool IsGone(const char *pszPath)
 
 // Removes the listed files, then the listed folders (those listed last
 // first, so a folder made inside another goes first), emptying each slot.
-// pLeft: the main flow's call, which frees the strings too and gets a
-// message for each path that could not be removed.
+// pLeft: the main flow's call, which frees the strings too, tries a
+// removal that failed once more (a file system may fail a call now and
+// then), and gets a message for each path that still could not be removed.
 void RemoveListed(std::vector<std::string> *pLeft)
 {
     for (bool bFolders : {false, true}) {
@@ -59,9 +60,12 @@ void RemoveListed(std::vector<std::string> *pLeft)
             if (pszPath == nullptr)
                 continue;
             int nError = 0;
-            int bRemoved = bFolders ? HostRemoveFolder(pszPath, &nError) : HostRemoveFile(pszPath, &nError);
+            auto remove = [&] { return bFolders ? HostRemoveFolder(pszPath, &nError) : HostRemoveFile(pszPath, &nError); };
+            int bRemoved = remove();
             if (pLeft == nullptr)
                 continue;
+            if (!bRemoved && !IsGone(pszPath))
+                bRemoved = remove();
             if (!bRemoved && !IsGone(pszPath))
                 pLeft->push_back(QuoteName(pszPath) + ": could not be removed (" + DescribeHostError(nError) +
                                  "); it is left behind");

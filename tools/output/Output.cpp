@@ -139,9 +139,16 @@ std::string FindNoRoom(const std::string &folder, uint64_t cbSoFar, uint64_t cbW
     }
 }
 
+// What became of the file a failed open created.
+enum LEFT_BY_OPEN {
+    LEFT_NOTHING,
+    LEFT_TAKEN,    // another program held its lock as it was made
+    LEFT_UNWRITTEN, // its first line could not be written
+};
+
 // Why the library could not create the file at the temporary path (which
-// does not exist now); bLeft: the failed open had created it.
-std::string DescribeCreateFailure(const std::string &subject, const std::string &tempPath, bool bLeft)
+// does not exist now); left: what the failed open had made.
+std::string DescribeCreateFailure(const std::string &subject, const std::string &tempPath, LEFT_BY_OPEN left)
 {
     std::string folder = GetFolder(tempPath);
     std::error_code error;
@@ -157,9 +164,12 @@ std::string DescribeCreateFailure(const std::string &subject, const std::string 
         return subject + ": cannot be created: " + noRoom;
     if (nProbeError != 0)
         return subject + ": cannot be created: " + DescribeHostError(nProbeError);
-    if (bLeft)
+    if (left == LEFT_TAKEN)
         return subject + ": cannot be created: another program opened the new file as it was made";
-    return subject + ": cannot be created";
+    if (left == LEFT_UNWRITTEN)
+        return subject + ": cannot be created: the new file's first line could not be written";
+    return subject + ": cannot be created (the library's create failed, for a reason that does not show: the "
+                     "folder takes new files)";
 }
 
 int CopyToStandardOutput(const OUTPUT &output, std::string *pProblem)
@@ -252,16 +262,16 @@ int OpenOutput(const std::string &path, bool bToStdout, OUTPUT *pOutput, std::st
         // end the run.
         HostHoldInterrupts();
         int bOpen = OrvImgPdfOpen(tempPath.c_str());
-        bool bLeft = false;
+        LEFT_BY_OPEN left = LEFT_NOTHING;
         if (bOpen && !AddCleanupPath(tempPath, false)) {
             OrvImgPdfClose();
             HostRemoveFile(tempPath.c_str());
             bOpen = 0;
         } else if (!bOpen && IsLeftByFailedOpen(tempPath)) {
+            left = HostProbeLock(tempPath.c_str()) == HOST_LOCK_HELD ? LEFT_TAKEN : LEFT_UNWRITTEN;
             // What cannot be removed now, the end of the run tries again.
             if (!HostRemoveFile(tempPath.c_str()))
                 AddCleanupPath(tempPath, false);
-            bLeft = true;
         }
         HostReleaseInterrupts();
 
@@ -270,9 +280,9 @@ int OpenOutput(const std::string &path, bool bToStdout, OUTPUT *pOutput, std::st
             return 1;
         }
         // Another program made a file of that very name first: next name.
-        if (!bLeft && PathExists(tempPath))
+        if (left == LEFT_NOTHING && PathExists(tempPath))
             continue;
-        *pProblem = DescribeCreateFailure(QuoteName(bToStdout ? tempPath : path), tempPath, bLeft);
+        *pProblem = DescribeCreateFailure(QuoteName(bToStdout ? tempPath : path), tempPath, left);
         return 0;
     }
     *pProblem = QuoteName(bToStdout ? tempPath : path) + ": cannot be created: every temporary name tried was taken";
