@@ -45,9 +45,9 @@ enum HOST_ERROR_KIND : uint32_t {
     HOST_ERROR_REPLACED,    // HOST_ERROR_FOLDER_REPLACED
 };
 
-// The host's own error number, beside the system's: a folder just made was
-// no longer the one made when it was opened (another user renamed one of
-// theirs into its place).
+// The host's own error number, beside the system's: a private folder's name
+// no longer leads to the folder made (another user renamed something of
+// theirs into its place, as it was made or later).
 constexpr int HOST_ERROR_FOLDER_REPLACED = -1;
 
 HOST_ERROR_KIND ClassifyHostError(int nError);
@@ -101,7 +101,8 @@ int HostMoveByLink(const char *pszFrom, const char *pszTo, int *pnError);
 // Remove a file, or an empty folder; 0 with *pnError (when given) on
 // failure.  Safe to call from a signal handler.  A file in a private folder
 // (HostMakePrivateFolder) is removed through the folder's handle, and
-// removing the folder lets go of the handle.
+// removing the folder lets go of the handle; a private folder whose name
+// leads elsewhere now is not removed (HOST_ERROR_FOLDER_REPLACED).
 int HostRemoveFile(const char *pszPath, int *pnError = nullptr);
 int HostRemoveFolder(const char *pszPath, int *pnError = nullptr);
 

@@ -397,7 +397,7 @@ HOST_ERROR_KIND ClassifyHostError(int nError)
 std::string DescribeHostError(int nError)
 {
     if (nError == HOST_ERROR_FOLDER_REPLACED)
-        return "another folder took its place as it was made";
+        return "another folder was put in its place";
     return std::strerror(nError != 0 ? nError : EIO);
 }
 
@@ -518,6 +518,18 @@ int HostRemoveFile(const char *pszPath, int *pnError)
 
 int HostRemoveFolder(const char *pszPath, int *pnError)
 {
+    // A held folder whose name now leads elsewhere has been moved away by
+    // someone else, who put something in its place: that is not removed.
+    for (const HELD_FOLDER &folder : g_aHeldFolders) {
+        int fd = folder.fd.load();
+        struct stat stHeld, stNamed;
+        if (fd >= 0 && std::strcmp(folder.szPath.data(), pszPath) == 0 && fstat(fd, &stHeld) == 0 &&
+            (lstat(pszPath, &stNamed) != 0 || stNamed.st_dev != stHeld.st_dev || stNamed.st_ino != stHeld.st_ino)) {
+            if (pnError != nullptr)
+                *pnError = HOST_ERROR_FOLDER_REPLACED;
+            return 0;
+        }
+    }
     if (SysRmdir(pszPath) != 0) {
         if (pnError != nullptr)
             *pnError = errno;

@@ -136,7 +136,7 @@ HOST_ERROR_KIND ClassifyHostError(int nError)
 std::string DescribeHostError(int nError)
 {
     if (nError == HOST_ERROR_FOLDER_REPLACED)
-        return "another folder took its place as it was made";
+        return "another folder was put in its place";
     char szText[512];
     DWORD cch = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
                                static_cast<DWORD>(nError), 0, szText, sizeof(szText), nullptr);
