@@ -11,6 +11,7 @@ struct HOST_FAULT_SETTING {
     uint32_t cCalls;
     uint32_t nCall; // 0: not armed
     int nError;
+    void (*pfnHook)(const char *pszPath);
 };
 
 std::array<HOST_FAULT_SETTING, HOST_FAULT_KIND_COUNT> g_aFaults{};
@@ -27,6 +28,17 @@ void ArmHostFault(HOST_FAULT_KIND kind, uint32_t nCall, int nError)
 uint32_t GetHostFaultCallCount(HOST_FAULT_KIND kind)
 {
     return g_aFaults[kind].cCalls;
+}
+
+void SetHostFaultHook(HOST_FAULT_KIND kind, void (*pfnHook)(const char *pszPath))
+{
+    g_aFaults[kind].pfnHook = pfnHook;
+}
+
+void RunHostFaultHook(HOST_FAULT_KIND kind, const char *pszPath)
+{
+    if (g_aFaults[kind].pfnHook != nullptr)
+        g_aFaults[kind].pfnHook(pszPath);
 }
 
 int TakeHostFault(HOST_FAULT_KIND kind)

@@ -46,6 +46,14 @@ uint32_t GetHostFaultCallCount(HOST_FAULT_KIND kind);
 // Counts a call of kind: the error it must fail with, else 0.
 int TakeHostFault(HOST_FAULT_KIND kind);
 
+// From now on a call of kind that succeeds calls pfnHook (null: nothing)
+// with the path it made, so that a test can act right after it, as another
+// process could (the mkdir: a folder renamed away and another put in its
+// place before it is opened).
+void SetHostFaultHook(HOST_FAULT_KIND kind, void (*pfnHook)(const char *pszPath));
+void RunHostFaultHook(HOST_FAULT_KIND kind, const char *pszPath);
+#define HOST_FAULT_HOOK(kind, pszPath) RunHostFaultHook(kind, pszPath)
+
 // Each system call the switch can fail has a wrapper of its own in
 // HostFilePosix.cpp, which starts with a HOST_FAULT_POINT: a call that must
 // fail sets errno and returns the system call's failure value, and the
@@ -61,5 +69,6 @@ int TakeHostFault(HOST_FAULT_KIND kind);
 #else
 
 #define HOST_FAULT_POINT(kind, failure) ((void)0)
+#define HOST_FAULT_HOOK(kind, pszPath) ((void)0)
 
 #endif

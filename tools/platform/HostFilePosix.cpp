@@ -112,7 +112,10 @@ int SysUnlinkAt(int fdFolder, const char *pszPath)
 char *SysMkdtemp(char *pszPattern)
 {
     HOST_FAULT_POINT(HOST_FAULT_MKDIR, nullptr);
-    return mkdtemp(pszPattern);
+    char *pszMade = mkdtemp(pszPattern);
+    if (pszMade != nullptr)
+        HOST_FAULT_HOOK(HOST_FAULT_MKDIR, pszMade);
+    return pszMade;
 }
 
 int SysRmdir(const char *pszPath)
