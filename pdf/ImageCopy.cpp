@@ -1,8 +1,9 @@
 // ImageCopy.cpp - the image data copy and the bit reversal.
 //
 // The data moves in blocks of up to 256 KiB through one heap buffer taken
-// per copy (64 KiB blocks cost a quarter more time than cat of the same
-// bytes; 256 KiB come within a few per cent of it).  What the copy leaves
+// per copy: fewer, larger reads and writes bring the copy close to cat of
+// the same bytes, which smaller blocks do not (bench/README.md,
+// "Measurements behind the code").  What the copy leaves
 // in the output is defined in 4,096-byte chunks of the range: when the
 // image file ends before the range does, the output gets the whole chunks
 // read before the end and not the partial one.  A block that comes back

@@ -31,6 +31,8 @@ enum HOST_FILE_KIND : uint32_t {
     HOST_KIND_BLOCK_DEVICE,
     HOST_KIND_SOCKET,
     HOST_KIND_OTHER,
+    HOST_KIND_NO_MATCH, // Windows: a wildcard pattern that matched no file,
+                        // which the program was given as it is
 };
 
 // The errors the host's messages name on their own.

@@ -155,6 +155,12 @@ int HostOpenRegularFile(const char *pszPath, HOSTFILE *phFile, uint64_t *pcbFile
                                FILE_ATTRIBUTE_NORMAL, nullptr);
     if (hFile == INVALID_HANDLE_VALUE) {
         *pnError = static_cast<int>(GetLastError());
+        // The start-up code hands on a pattern that matches nothing as it
+        // is, and no Windows name holds * or ?.
+        if (std::strpbrk(pszPath, "*?") != nullptr) {
+            *pKind = HOST_KIND_NO_MATCH;
+            return 0;
+        }
         DWORD dwAttributes = GetFileAttributesA(pszPath);
         *pKind = dwAttributes == INVALID_FILE_ATTRIBUTES       ? (ClassifyHostError(*pnError) == HOST_ERROR_NOT_FOUND
                                                                       ? HOST_KIND_MISSING
