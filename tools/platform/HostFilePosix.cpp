@@ -243,6 +243,9 @@ bool IsFolderOurs(int fd)
         return false;
     }
     bool bEmpty = true;
+    // The list is this call's own, read by one thread (readdir_r, which
+    // cppcheck asks for, is deprecated).
+    // cppcheck-suppress readdirCalled
     while (const dirent *pEntry = readdir(pList)) {
         if (std::strcmp(pEntry->d_name, ".") != 0 && std::strcmp(pEntry->d_name, "..") != 0)
             bEmpty = false;
