@@ -540,11 +540,12 @@ TEST_F(CliPosixTest, BrokenTemporaryFolderIsReportedOnceAndStops)
 
 // Another user who may rename what is in TMPDIR (one without the sticky
 // bit) moves the run's private folder away as soon as it appears and puts
-// one of theirs in its place, full of links to a file only root may write.
-// The run makes and removes its files through the folder it holds, and the
-// library reads them through it: the file behind the links is neither
-// written nor read, whatever the race gives; the run ends as a whole PDF,
-// or with a message about the folder.
+// one of theirs in its place, full of links to a file only root may write
+// (and a temporary file for -o -, with a link to it).  The run makes,
+// reads back and removes its files through the folder it holds, and the
+// library writes and reads them through it: the file behind the links is
+// neither written nor read, whatever the race gives; the run ends as a
+// whole PDF, or with a message about the folder.
 TEST_F(CliPosixTest, TemporaryFolderSwappedByAnotherUserIsNotFollowed)
 {
     std::string shared = Path("shared"), secret = Path("secret"), victim = secret + "/victim.tif";
@@ -571,11 +572,12 @@ TEST_F(CliPosixTest, TemporaryFolderSwappedByAnotherUserIsNotFollowed)
                 std::string name = pEntry->d_name, path = shared + "/" + name;
                 if (name.rfind("orvimgpdf-", 0) != 0 || own.count(name) != 0)
                     continue;
+                bool bFile = name.size() > 5 && name.compare(name.size() - 5, 5, ".part") == 0;
                 if (std::rename(path.c_str(), (shared + "/stolen-" + std::to_string(nStolen++)).c_str()) != 0 ||
-                    mkdir(path.c_str(), 0777) != 0)
+                    (bFile ? symlink(victim.c_str(), path.c_str()) : mkdir(path.c_str(), 0777)) != 0)
                     continue;
                 own.insert(name);
-                for (int i = 1; i <= 100; i++)
+                for (int i = 1; !bFile && i <= 100; i++)
                     (void)symlink(victim.c_str(), (path + "/page-" + std::to_string(i) + ".tif").c_str());
             }
             closedir(pList);
@@ -585,9 +587,17 @@ TEST_F(CliPosixTest, TemporaryFolderSwappedByAnotherUserIsNotFollowed)
     std::string g4 = Producer("gs-tiffg4.tif"), images, pdf = m_out + "/out.pdf";
     for (int i = 0; i < 30; i++)
         images += " " + g4;
+    // For -o -, a JPEG alone: the file read back is the output's only.
+    RUN piped = Run("-q -o - " + Sample("colour.jpg"), "TMPDIR='" + shared + "' ");
     RUN run = Run("-q -o " + pdf + images, "TMPDIR='" + shared + "' ");
     kill(attacker, SIGKILL);
     Finish(attacker);
+    EXPECT_EQ(piped.out.find(secretBytes.substr(8, 400)), std::string::npos) << "the victim went to standard output";
+    if (piped.nStatus == 0) {
+        EXPECT_EQ(piped.out.rfind("%PDF-1.3", 0), 0u);
+    } else {
+        EXPECT_NE(piped.err.find("another folder was put in its place"), std::string::npos) << piped.err;
+    }
 
     EXPECT_TRUE(PathExists(shared + "/stolen-0")) << "the attacker never swapped the folder";
     EXPECT_TRUE(ReadBytes(victim) == secretBytes) << "the run wrote through the links";
@@ -605,7 +615,7 @@ TEST_F(CliPosixTest, TemporaryFolderSwappedByAnotherUserIsNotFollowed)
     }
     // The folders the run made were emptied wherever they were moved.
     for (const std::string &name : FolderEntries(shared)) {
-        if (name.rfind("stolen-", 0) == 0) {
+        if (name.rfind("stolen-", 0) == 0 && std::filesystem::is_directory(shared + "/" + name)) {
             EXPECT_EQ(FolderEntries(shared + "/" + name), std::set<std::string>{}) << name;
         }
     }

@@ -60,11 +60,12 @@ void SplitName(const std::string &path, std::string *pFolderPart, std::string *p
 // OUT.pdf.orvimgpdf-XXXXXX.part, which says whose it is; for a name that
 // the folder takes only just, with OUT.pdf cut short (by whole characters)
 // so that the temporary name is no longer than the folder takes.
-// cchNameMax: the folder's limit (HostGetNameMax).
-std::string MakeTempPath(const std::string &path, bool bToStdout, size_t cchNameMax)
+// cchNameMax: the folder's limit (HostGetNameMax).  For -o -, a name in
+// the private folder privateFolder.
+std::string MakeTempPath(const std::string &path, const std::string &privateFolder, size_t cchNameMax)
 {
-    if (bToStdout)
-        return HostGetTempFolder() + "/orvimgpdf-" + HostMakeUniqueText() + ".pdf.part";
+    if (!privateFolder.empty())
+        return privateFolder + "/orvimgpdf-" + HostMakeUniqueText() + ".pdf.part";
     std::string folderPart, name;
     SplitName(path, &folderPart, &name);
     std::string suffix = ".orvimgpdf-" + HostMakeUniqueText() + ".part";
@@ -179,7 +180,7 @@ int CopyToStandardOutput(const OUTPUT &output, std::string *pProblem)
     uint64_t cbFile = 0;
     HOST_FILE_KIND kind = HOST_KIND_OTHER;
     int nError = 0;
-    if (!HostOpenRegularFile(output.tempPath.c_str(), &hFile, &cbFile, &kind, &nError)) {
+    if (!HostOpenRegularFile(HostGetHeldPath(output.tempPath).c_str(), &hFile, &cbFile, &kind, &nError)) {
         *pProblem = QuoteName(output.tempPath) + ": cannot be read back: " + DescribeHostError(nError);
         return 0;
     }
@@ -251,24 +252,27 @@ int CheckOutput(const std::string &path, bool bToStdout, const std::vector<std::
 
 int OpenOutput(const std::string &path, bool bToStdout, OUTPUT *pOutput, std::string *pProblem)
 {
-    std::string tempPath;
+    std::string tempPath, privateFolder;
+    if (bToStdout && !MakePrivateTempFolder(&privateFolder, pProblem))
+        return 0;
     size_t cchNameMax = bToStdout ? 0 : HostGetNameMax(GetFolder(path));
     for (int nTry = 0; nTry < MAX_NAME_TRIES; nTry++) {
-        tempPath = MakeTempPath(path, bToStdout, cchNameMax);
+        tempPath = MakeTempPath(path, privateFolder, cchNameMax);
         if (PathExists(tempPath))
             continue;
         // The file and its place on the cleanup list come together, and a
         // file that a failed open left is removed before any signal can
         // end the run.
+        std::string heldPath = HostGetHeldPath(tempPath);
         HostHoldInterrupts();
-        int bOpen = OrvImgPdfOpen(tempPath.c_str());
+        int bOpen = OrvImgPdfOpen(heldPath.c_str());
         LEFT_BY_OPEN left = LEFT_NOTHING;
         if (bOpen && !AddCleanupPath(tempPath, false)) {
             OrvImgPdfClose();
             HostRemoveFile(tempPath.c_str());
             bOpen = 0;
-        } else if (!bOpen && IsLeftByFailedOpen(tempPath)) {
-            left = HostProbeLock(tempPath.c_str()) == HOST_LOCK_HELD ? LEFT_TAKEN : LEFT_UNWRITTEN;
+        } else if (!bOpen && IsLeftByFailedOpen(heldPath)) {
+            left = HostProbeLock(heldPath.c_str()) == HOST_LOCK_HELD ? LEFT_TAKEN : LEFT_UNWRITTEN;
             // What cannot be removed now, the end of the run tries again.
             if (!HostRemoveFile(tempPath.c_str()))
                 AddCleanupPath(tempPath, false);
@@ -297,18 +301,18 @@ std::string GetOutputName(const OUTPUT &output)
 uint64_t GetOutputSize(const OUTPUT &output)
 {
     std::error_code error;
-    uint64_t cb = fs::file_size(NativePath(output.tempPath), error);
+    uint64_t cb = fs::file_size(NativePath(HostGetHeldPath(output.tempPath)), error);
     return error ? 0 : cb;
 }
 
 std::string ExplainNoRoom(const OUTPUT &output, uint64_t cbWanted)
 {
-    // Standard output's PDF is written in the temporary folder: say which.
+    // Standard output's PDF is written under the temporary folder: say which.
     int nProbeError = 0;
     std::string folder = GetFolder(output.tempPath);
     std::string noRoom = FindNoRoom(folder, GetOutputSize(output), cbWanted, &nProbeError);
     if (!noRoom.empty() && output.bToStdout)
-        noRoom += " (in the temporary folder " + QuoteName(folder) + ")";
+        noRoom += " (in the temporary folder " + QuoteName(HostGetTempFolder()) + ")";
     return noRoom;
 }
 
