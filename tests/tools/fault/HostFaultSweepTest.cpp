@@ -133,7 +133,8 @@ TEST_F(HostFaultSweepTest, EveryCallFailsInTurn)
         ASSERT_EQ(clean.rfind("%PDF-1.3", 0), 0u) << family.pszName;
         CheckRun(family, run, 0, clean, std::string(family.pszName) + ", clean");
         // The paths the family takes are all there.
-        EXPECT_EQ(counts["mkdir"], 1u) << family.pszName;
+        // For -o -, the output's private folder and the prepared pages'.
+        EXPECT_EQ(counts["mkdir"], family.bToStdout ? 2u : 1u) << family.pszName;
         EXPECT_EQ(counts["create"], 2u) << family.pszName;
         EXPECT_EQ(counts["library-create"], 1u) << family.pszName;
         EXPECT_EQ(counts["link"], family.pszBase[0] != '\0' ? 1u : 0u) << family.pszName;
