@@ -1,9 +1,10 @@
 // JpegEnd.cpp - walking a JPEG file to its end-of-image marker.
 //
-// Local functions: FillBlock, NextByte, SkipBytes.
+// Local functions: FillBlock, NextByte, SkipToMarkerByte, SkipBytes.
 #include "tools/input/JpegEnd.h"
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -49,6 +50,24 @@ int NextByte(WALK *pWalk, uint8_t *pb)
     return 1;
 }
 
+// Passes over the bytes before the next 0xFF, a block at a time: scan data
+// is most of a file, and memchr goes through it many times faster than a
+// byte at a time.  0 when the file ends first.
+int SkipToMarkerByte(WALK *pWalk)
+{
+    for (;;) {
+        const uint8_t *pbFrom = pWalk->abBlock.data() + pWalk->ibNext;
+        size_t cbLeft = pWalk->abBlock.size() - pWalk->ibNext;
+        const void *pFound = cbLeft > 0 ? std::memchr(pbFrom, 0xFF, cbLeft) : nullptr;
+        if (pFound != nullptr) {
+            pWalk->ibNext += static_cast<size_t>(static_cast<const uint8_t *>(pFound) - pbFrom);
+            return 1;
+        }
+        if (!FillBlock(pWalk, pWalk->ibBlock + pWalk->abBlock.size()))
+            return 0;
+    }
+}
+
 // Passes over cb bytes, reading none of those beyond the block; 0 when the
 // file ends first.
 int SkipBytes(WALK *pWalk, uint64_t cb)
@@ -79,12 +98,10 @@ int FindJpegEnd(BYTE_SOURCE *pSource, std::string *pProblem)
         // up to one.  Then any number of 0xFF fill bytes before its code.
         uint8_t b = 0;
         for (;;) {
-            if (!NextByte(&walk, &b)) {
+            if (!SkipToMarkerByte(&walk) || !NextByte(&walk, &b)) {
                 bEnded = true;
                 break;
             }
-            if (b != 0xFF)
-                continue;
             do {
                 bEnded = !NextByte(&walk, &b);
             } while (!bEnded && b == 0xFF);
