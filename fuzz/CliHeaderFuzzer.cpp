@@ -1,10 +1,12 @@
 // CliHeaderFuzzer.cpp - the command-line host's JPEG header reader on
-// arbitrary bytes, its EXIF block read by the host's TIFF reader.
+// arbitrary bytes, its EXIF block read by the host's TIFF reader, and its
+// walk to the end marker.
 //
 // The reader must stay inside the buffer (the sanitizers see to that) and
 // keep its promises: a header read as OK has a size of at least one pixel
-// and no problem text, a refused one says why.  (The TIFF reader on whole
-// files is fuzz_fax's.)
+// and no problem text, a refused one says why.  The walk ends on any bytes,
+// says why when it refuses them, and reaches an end only where the bytes
+// hold an end marker.  (The TIFF reader on whole files is fuzz_fax's.)
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "tools/input/ImageHeader.h"
+#include "tools/input/JpegEnd.h"
 #include "tools/input/JpegHeader.h"
 
 namespace {
@@ -48,6 +51,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t cb)
         break;
     default:
         Fail("an unknown status");
+    }
+
+    BYTE_SOURCE source;
+    OpenMemorySource(bytes.data(), bytes.size(), &source);
+    std::string problem;
+    if (FindJpegEnd(&source, &problem)) {
+        if (!problem.empty() || jpeg.find("\xFF\xD9") == std::string::npos)
+            Fail("an end found where the bytes hold none, or with a problem");
+    } else if (problem.empty()) {
+        Fail("a refused walk without a reason");
     }
 
     return 0;

@@ -1,9 +1,10 @@
 // ImageCopy.cpp - the image data copy and the bit reversal.
 //
 // The data moves in blocks of up to 256 KiB (smaller blocks cost measurably
-// more time than cat of the same bytes; see bench/README.md), read by
-// position, through one heap buffer per copy: the reader's window when it
-// is that large, else one taken for the copy.  What the copy leaves
+// more time than cat of the same bytes: bench/README.md, "Measurements
+// behind the code"), read by position, through one heap buffer per copy:
+// the reader's window when it is that large, else one taken for the copy.
+// What the copy leaves
 // in the output is defined in 4,096-byte chunks of the range: when the
 // image file ends before the range does, the output gets the whole chunks
 // read before the end and not the partial one.  A block that comes back

@@ -11,8 +11,10 @@
 //    someone else holds it, tried again for up to 100 ms before the open
 //    fails: a new output is locked right after its create, and another
 //    process can lock it in between; and the kernel can release the lock of
-//    a file just closed a moment after close() has returned, so that the
-//    previous page's own closed handle still holds the image;
+//    a file just closed a moment after close() has returned, so that under
+//    load a page call now and then found the image still locked by the
+//    previous page's own, closed handle (bench/README.md, "Measurements
+//    behind the code");
 //  - only regular files are read, as only disk files are on Windows: an
 //    image is opened without blocking (a FIFO without a writer would block
 //    the open for ever) and refused unless fstat says it is a regular file.

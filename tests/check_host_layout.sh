@@ -47,7 +47,7 @@ program='
         header = $0
         sub(/^[^"]*"/, "", header)
         sub(/".*$/, "", header)
-        if (header == "OrvImgPDF.h" || header == "tiff/TiffFormat.h")
+        if (header == "OrvImgPDF.h" || header == "tiff/TiffFormat.h" || header == "pdf/PageSize.h")
             next
         if (header !~ /^tools\//) {
             print "! " file ":" FNR ": includes \"" header "\", which names no room"

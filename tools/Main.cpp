@@ -14,22 +14,27 @@
 // system calls (platform/).  What the library reports only as 0 comes back
 // from them in words, and is printed here (cli/Messages).
 //
+// Messages name files as a shell would read them back (QuoteName).
+//
 // Local functions: ReportOutcome, MakeJpegPage, MakeTiffPages, MakeImagePages,
-// FinishOutput, RunHost.
+// DescribeShortfall, FinishOutput, RunHost.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "OrvImgPDF.h"
 #include "tools/cli/Messages.h"
 #include "tools/cli/Options.h"
 #include "tools/decide/PageCheck.h"
 #include "tools/input/ImageFile.h"
+#include "tools/input/JpegEnd.h"
 #include "tools/output/Cleanup.h"
 #include "tools/output/Output.h"
 #include "tools/pages/ImageWait.h"
 #include "tools/pages/PageAdd.h"
 #include "tools/pages/TiffPages.h"
 #include "tools/platform/HostFile.h"
+#include "tools/platform/QuotedName.h"
 
 namespace {
 
@@ -50,12 +55,12 @@ uint64_t GetCloseSize(size_t cPages)
     return 512 + 32 * uint64_t{cPages} + 20 * (3 * uint64_t{cPages} + 3);
 }
 
-// The one message line of a page that did not go in.
-void ReportOutcome(PAGE_OUTCOME outcome, const std::string &pageName, const OUTPUT &output,
-                   const std::string &problem)
+// The one message line of a page that did not go in; pageName as messages
+// show it.
+void ReportOutcome(PAGE_OUTCOME outcome, const std::string &pageName, const std::string &problem)
 {
     if (outcome == PAGE_NO_ROOM)
-        ReportError(GetOutputName(output) + ": " + problem);
+        ReportError(problem);
     else if (outcome == PAGE_REFUSED)
         ReportError(pageName + ": " + problem);
 }
@@ -66,23 +71,26 @@ PAGE_OUTCOME MakeJpegPage(const std::string &imagePath, IMAGE_FILE *pImage, cons
 {
     IMAGE_HEADER header{};
     PAGE_PLAN plan{};
-    std::string problem;
+    std::string problem, pageName = QuoteName(imagePath);
     PAGE_OUTCOME outcome = PAGE_REFUSED;
     size_t nPage = CountAddedPages(*pTally) + 1;
     pTally->cTried++;
+    // Headers that read well say nothing of image data cut short: the walk
+    // to the end marker does.
     if (ReadJpegFileHeader(pImage, &header, &problem) &&
-        PlanPage(header, options.dwXDpi, options.dwYDpi, options.bStoredOrientation, &plan, &problem)) {
+        PlanPage(header, options.dwXDpi, options.dwYDpi, options.bStoredOrientation, &plan, &problem) &&
+        FindJpegEnd(&pImage->source, &problem)) {
         // On Windows the library opens the image for itself alone.
         CloseSource(&pImage->source);
-        outcome = AddPage(imagePath, imagePath, plan.info, output, nPage, pWait, &problem);
+        outcome = AddPage(imagePath, pageName, plan.info, output, nPage, pWait, &problem);
     }
     if (outcome == PAGE_ADDED) {
         pTally->acAdded[PAGE_AS_IS]++;
         if (!plan.note.empty())
-            ReportNote(imagePath + ": " + plan.note);
-        ReportPageMethod(imagePath, GetOutputName(output), nPage, PAGE_AS_IS, plan.wOrientation);
+            ReportNote(pageName + ": " + plan.note);
+        ReportPageMethod(pageName, GetOutputName(output), nPage, PAGE_AS_IS, plan.wOrientation);
     }
-    ReportOutcome(outcome, imagePath, output, problem);
+    ReportOutcome(outcome, pageName, problem);
     return outcome;
 }
 
@@ -95,7 +103,7 @@ PAGE_OUTCOME MakeTiffPages(const std::string &imagePath, IMAGE_FILE *pImage, con
     std::string problem;
     if (!OpenTiffPages(imagePath, &pImage->source, &pages, &problem)) {
         pTally->cTried++;
-        ReportError(imagePath + ": " + problem);
+        ReportError(QuoteName(imagePath) + ": " + problem);
         return PAGE_REFUSED;
     }
     TIFF_PAGE_REPORT report;
@@ -105,6 +113,12 @@ PAGE_OUTCOME MakeTiffPages(const std::string &imagePath, IMAGE_FILE *pImage, con
         if (!AddNextTiffPage(&pages, options.dwXDpi, options.dwYDpi, options.bStoredOrientation, output, nPage,
                              pWait, &report))
             break;
+        // No page, but where the file's pages end for the host.
+        if (report.outcome == PAGE_UNREAD) {
+            pTally->cFilesCut++;
+            ReportError(QuoteName(imagePath) + ": " + report.problem);
+            break;
+        }
         pTally->cTried++;
         std::string pageName = NameTiffPage(imagePath, report.nFilePage);
         if (report.outcome == PAGE_ADDED) {
@@ -115,7 +129,7 @@ PAGE_OUTCOME MakeTiffPages(const std::string &imagePath, IMAGE_FILE *pImage, con
         } else {
             last = PAGE_REFUSED;
         }
-        ReportOutcome(report.outcome, pageName, output, report.problem);
+        ReportOutcome(report.outcome, pageName, report.problem);
         if (report.outcome == PAGE_NO_ROOM)
             return PAGE_NO_ROOM;
         if ((*pnSignal = HostTakeInterrupt()) != 0)
@@ -134,7 +148,7 @@ PAGE_OUTCOME MakeImagePages(const std::string &imagePath, const OPTIONS &options
     PAGE_OUTCOME outcome = PAGE_REFUSED;
     if (!WaitForImage(imagePath, &wait, &problem) || !OpenImageFile(imagePath, &image, &problem)) {
         pTally->cTried++;
-        ReportError(imagePath + ": " + problem);
+        ReportError(QuoteName(imagePath) + ": " + problem);
     } else if (image.kind == IMAGE_JPEG) {
         outcome = MakeJpegPage(imagePath, &image, options, output, &wait, pTally);
     } else {
@@ -143,6 +157,21 @@ PAGE_OUTCOME MakeImagePages(const std::string &imagePath, const OPTIONS &options
     if (outcome == PAGE_ADDED && wait.msWaited >= MIN_WAIT_TO_NOTE_MS)
         ReportNote(DescribeWait(imagePath, wait));
     return outcome;
+}
+
+// What the summary adds when not every page went in: "2 of 8 pages could
+// not be added", "1 file was not read to its end", or both.
+std::string DescribeShortfall(const PAGE_TALLY &tally)
+{
+    std::string text;
+    size_t cPages = CountAddedPages(tally);
+    if (cPages < tally.cTried)
+        text = std::to_string(tally.cTried - cPages) + " of " + std::to_string(tally.cTried) +
+               " pages could not be added";
+    if (tally.cFilesCut != 0)
+        text += (text.empty() ? "" : ", and ") + std::to_string(tally.cFilesCut) +
+                (tally.cFilesCut == 1 ? " file was" : " files were") + " not read to its end";
+    return text;
 }
 
 // The close, and the document published under its name: the exit status.
@@ -171,10 +200,9 @@ int FinishOutput(const OUTPUT &output, const PAGE_TALLY &tally, bool bQuiet)
     }
 
     std::string pages = DescribePageTally(tally);
-    if (cPages < tally.cTried) {
-        size_t cFailed = tally.cTried - cPages;
-        ReportError(name + " holds " + pages + "; " + std::to_string(cFailed) + " of " + std::to_string(tally.cTried) +
-                    " pages could not be added");
+    std::string shortfall = DescribeShortfall(tally);
+    if (!shortfall.empty()) {
+        ReportError(name + " holds " + pages + "; " + shortfall);
         return EXIT_FAILED;
     }
     if (!bQuiet && !output.bToStdout)
@@ -182,7 +210,7 @@ int FinishOutput(const OUTPUT &output, const PAGE_TALLY &tally, bool bQuiet)
     return EXIT_ALL_PAGES;
 }
 
-int RunHost(int argc, char **argv)
+int RunHost(int argc, char **argv, uint32_t fClosedStreams)
 {
     OPTIONS options{};
     std::string problem;
@@ -191,7 +219,7 @@ int RunHost(int argc, char **argv)
         return EXIT_USAGE;
     }
     if (options.bHelp) {
-        std::fputs(GetUsageText(), stdout);
+        std::fputs(GetUsageText().c_str(), stdout);
         return EXIT_ALL_PAGES;
     }
     if (options.bVersion) {
@@ -202,6 +230,10 @@ int RunHost(int argc, char **argv)
     size_t cImages = options.imagePaths.size();
     SetUpMessages(options.bQuiet, options.bVerbose, cImages);
     InstallCleanup();
+    if (options.bToStdout && (fClosedStreams & 2) != 0) {
+        ReportError("standard output is closed, so the PDF has nowhere to go: give -o FILE");
+        return EXIT_FAILED;
+    }
     OUTPUT output{};
     if (!CheckOutput(options.outputPath, options.bToStdout, options.imagePaths, &problem) ||
         !OpenOutput(options.outputPath, options.bToStdout, &output, &problem)) {
@@ -232,8 +264,16 @@ int RunHost(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
-    // One way out: whatever the run made and did not publish goes.
-    int nStatus = RunHost(argc, argv);
-    RemoveCleanupPaths();
-    return nStatus;
+    // Before anything is opened: a file the run makes must not take the
+    // place of a closed standard stream, where messages would go into it.
+    uint32_t fClosedStreams = 0;
+    if (!HostOpenStandardStreams(&fClosedStreams))
+        return EXIT_FAILED;
+    // One way out: whatever the run made and did not publish goes; what
+    // cannot go is named, and the run has failed.
+    int nStatus = RunHost(argc, argv, fClosedStreams);
+    std::vector<std::string> left = RemoveCleanupPaths();
+    for (const std::string &message : left)
+        ReportError(message);
+    return left.empty() ? nStatus : EXIT_FAILED;
 }

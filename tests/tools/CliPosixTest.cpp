@@ -1,21 +1,29 @@
 // CliPosixTest.cpp - the orvimgpdf command under what POSIX systems do to
 // a run from outside: signals at any moment, another program holding an
 // image or taking the output's name, FIFOs and devices among the images, a
-// file-size limit, a full file system.  Whatever happens, the output is
-// either a whole PDF or absent, and nothing the run made is left behind.
+// file-size limit, a full file system, closed standard streams, names at
+// the file system's limit or with bytes a terminal would act on, a
+// temporary folder that fails or that another user swaps for their own.
+// Whatever happens, the output is either a whole PDF or absent, and nothing
+// the run made is left behind.
+#include <algorithm>
 #include <chrono>
+#include <iostream>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -110,14 +118,19 @@ std::string Between(const std::string &text, const std::string &start, const std
     return text.substr(start.size(), text.size() - start.size() - end.size());
 }
 
-// Caught while the run waits for a locked image, each signal removes the
-// temporary file and ends the run as the signal would; only SIGKILL, which
-// no program can catch, leaves the temporary file, under a name that says
-// what it is.
+// Caught while the run waits for a locked image, each signal whose default
+// action ends a process (from a terminal, a CPU limit, a timer, another
+// program) removes the temporary file and ends the run as the signal
+// would; only SIGKILL, which no program can catch, leaves the temporary
+// file, under a name that says what it is.
 TEST_F(CliPosixTest, InterruptionLeavesNothingBehind)
 {
+    // The signals that dump core would leave a core file in the test's folder.
+    struct rlimit noCore = {0, 0};
+    ASSERT_EQ(setrlimit(RLIMIT_CORE, &noCore), 0);
     std::string image = Sample("gray.jpg"), pdf = m_out + "/out.pdf";
-    for (int nSignal : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+    for (int nSignal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF,
+                        SIGRTMIN, SIGRTMAX, SIGKILL}) {
         int fd = HoldLock(image);
         pid_t pid = Start({"-o", pdf, image});
         std::string temp = WaitForTempFile();
@@ -404,6 +417,242 @@ TEST_F(CliPosixTest, ReaderOfStandardOutputGoingAwayLeavesNothing)
                &output);
     EXPECT_EQ(output, "141\n");
     EXPECT_EQ(FolderEntries(tmp), std::set<std::string>{});
+}
+
+// Started with standard input, output or error closed (a shell's 2>&-),
+// the run opens them on /dev/null before anything else: otherwise the
+// output's temporary file takes their place, the messages go into the PDF,
+// and the library refuses every page after them.
+TEST_F(CliPosixTest, ClosedStandardStreamsTakeNoFile)
+{
+    std::string images = Sample("fax.tif") + " " + Sample("colour.jpg");
+    int nCase = 0;
+    for (const char *pszClosed : {"2>&-", ">&-", "<&-", "<&- >&- 2>&-"}) {
+        std::string pdf = m_out + "/closed" + std::to_string(nCase++) + ".pdf";
+        int nStatus = RunCommand(Cli() + " -v -o " + pdf + " " + images + " " + pszClosed);
+        EXPECT_EQ(nStatus, 0) << pszClosed;
+        EXPECT_TRUE(QpdfCheckClean(pdf)) << pszClosed;
+        EXPECT_EQ(PageSizes(pdf).size(), 2u) << pszClosed;
+    }
+    // A PDF for a standard output that is closed has nowhere to go.
+    std::string output;
+    EXPECT_EQ(RunCommand("TMPDIR='" + m_out + "' " + Cli() + " -o - " + images + " 2>&1 >&-", &output), 1);
+    EXPECT_EQ(output, "orvimgpdf: standard output is closed, so the PDF has nowhere to go: give -o FILE\n");
+    EXPECT_EQ(FolderEntries(m_out).size(), 4u);
+}
+
+// The temporary name is the output's and 22 bytes more: for a name the file
+// system takes only just, the output's part of it is cut short; a name too
+// long for it is refused before any work, with the reason.
+TEST_F(CliPosixTest, OutputNamesUpToTheFileSystemsLimit)
+{
+    std::string image = Sample("gray.jpg");
+    for (size_t cch : {232u, 233u, 234u, 254u, 255u}) {
+        std::string name = std::string(cch - 4, 'n') + ".pdf";
+        RUN run = Run("-q -o " + m_out + "/" + name + " " + image);
+        EXPECT_EQ(run.nStatus, 0) << cch << ": " << run.err;
+        EXPECT_EQ(FolderEntries(m_out), std::set<std::string>{name}) << cch;
+        std::filesystem::remove(m_out + "/" + name);
+    }
+    // With a name of characters beyond ASCII, the cut falls between them.
+    std::string cyrillic;
+    for (int i = 0; i < 125; i++)
+        cyrillic += "\xD0\xB6"; // U+0436, two bytes each
+    RUN run = Run("-q -o " + m_out + "/" + cyrillic + ".pdf " + image);
+    EXPECT_EQ(run.nStatus, 0) << run.err;
+    EXPECT_EQ(FolderEntries(m_out), std::set<std::string>{cyrillic + ".pdf"});
+    std::filesystem::remove(m_out + "/" + cyrillic + ".pdf");
+
+    std::string tooLong = m_out + "/" + std::string(252, 'n') + ".pdf";
+    run = Run("-o " + tooLong + " " + image);
+    EXPECT_EQ(run.nStatus, 1);
+    EXPECT_EQ(run.err, "orvimgpdf: " + tooLong + ": file name too long: 256 bytes, where its folder takes names of "
+                       "up to 255 (give a shorter name)\n");
+    EXPECT_EQ(FolderEntries(m_out), std::set<std::string>{});
+}
+
+// A temporary folder that cannot be made (missing, a file, read-only) or
+// cannot take a prepared page (full) is reported once, and the run stops,
+// as it does when the output's device is full: not a line for each page.
+TEST_F(CliPosixTest, BrokenTemporaryFolderIsReportedOnceAndStops)
+{
+    std::string g4 = Producer("gs-tiffg4.tif"), jpeg = Sample("colour.jpg");
+    std::string images = jpeg + " " + g4 + " " + g4 + " " + g4, pdf = m_out + "/out.pdf";
+    std::string file = Path("file");
+    WriteBytes(file, "not a folder");
+    std::string mnt = Path("mnt");
+    std::filesystem::create_directory(mnt);
+    std::string unshare;
+    for (const char *pszCommand : {"unshare -m", "unshare -rm"}) {
+        if (RunCommand(std::string(pszCommand) + " sh -c 'mount -t tmpfs -o size=64k tmpfs " + mnt +
+                       "' >/dev/null 2>&1") == 0) {
+            unshare = pszCommand;
+            break;
+        }
+    }
+    struct Case {
+        const char *pszWhy;
+        std::string tmp;
+        std::string mount; // mount options for a tmpfs on tmp, "" for none
+        std::string reason;
+    };
+    const std::string NO_FOLDER = "no temporary folder could be made there: ";
+    const Case cases[] = {
+        {"missing", Path("missing"), "", NO_FOLDER + "No such file or directory"},
+        {"a file", file, "", NO_FOLDER + "Not a directory"},
+        {"read-only", mnt, "ro,size=64k", NO_FOLDER + "Read-only file system"},
+        {"full", mnt, "size=64k", "the device is full"},
+    };
+    for (const Case &c : cases) {
+        // The test's paths need no quotes, and none may stand in sh -c '...'.
+        std::string command = "TMPDIR=" + c.tmp + " " + Cli() + " -q -o " + pdf + " " + images;
+        if (!c.mount.empty()) {
+            if (unshare.empty()) {
+                std::cout << c.pszWhy << ": skipped, no tmpfs can be mounted here\n";
+                continue;
+            }
+            // Filled, but for what a folder takes.
+            std::string fill = c.mount.rfind("ro", 0) == 0 ? "" : "cat /dev/zero >" + mnt + "/fill 2>/dev/null; ";
+            command = unshare + " sh -c 'mount -t tmpfs -o " + c.mount + " tmpfs " + mnt + " && " + fill + command +
+                      "; echo \"status $?\"'";
+        } else {
+            command = "(" + command + "; echo \"status $?\")";
+        }
+        std::string output;
+        RunCommand(command + " 2>&1", &output);
+        // "no temporary folder" when even the folder does not fit, else
+        // the prepared page.
+        std::string first = output.substr(0, output.find('\n') + 1);
+        bool bFolder = first.find(NO_FOLDER) != std::string::npos;
+        EXPECT_TRUE(first.find(c.reason) != std::string::npos ||
+                    (std::string(c.pszWhy) == "full" && bFolder && first.find("No space left") != std::string::npos))
+            << c.pszWhy << ": " << output;
+        EXPECT_EQ(first.rfind("orvimgpdf: " + c.tmp + ": ", 0), 0u) << c.pszWhy << ": " << output;
+        EXPECT_NE(first.find("; " + g4 + " page 1 could not be prepared, and no further image was tried\n"),
+                  std::string::npos) << c.pszWhy << ": " << output;
+        EXPECT_EQ(output.substr(first.size()),
+                  "orvimgpdf: " + pdf + " holds 1 page; 1 of 2 pages could not be added\nstatus 1\n")
+            << c.pszWhy;
+        EXPECT_TRUE(QpdfCheckClean(pdf)) << c.pszWhy;
+        std::filesystem::remove(pdf);
+    }
+}
+
+// Another user who may rename what is in TMPDIR (one without the sticky
+// bit) moves the run's private folder away as soon as it appears and puts
+// one of theirs in its place, full of links to a file only root may write
+// (and a temporary file for -o -, with a link to it).  The run makes,
+// reads back and removes its files through the folder it holds, and the
+// library writes and reads them through it: the file behind the links is
+// neither written nor read, whatever the race gives; the run ends as a
+// whole PDF, or with a message about the folder.
+TEST_F(CliPosixTest, TemporaryFolderSwappedByAnotherUserIsNotFollowed)
+{
+    std::string shared = Path("shared"), secret = Path("secret"), victim = secret + "/victim.tif";
+    std::filesystem::create_directory(shared);
+    std::filesystem::create_directory(secret);
+    ASSERT_EQ(chmod(m_dir.c_str(), 0711), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(secret.c_str(), 0700), 0);
+    std::string secretBytes = ReadBytes(Sample("fax_fill_lsb.tif"));
+    WriteBytes(victim, secretBytes);
+    ASSERT_EQ(chmod(victim.c_str(), 0600), 0);
+
+    pid_t attacker = fork();
+    ASSERT_GE(attacker, 0);
+    if (attacker == 0) {
+        if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(3);
+        std::set<std::string> own;
+        for (int nStolen = 0;;) {
+            DIR *pList = opendir(shared.c_str());
+            if (pList == nullptr)
+                _exit(4);
+            while (const dirent *pEntry = readdir(pList)) {
+                std::string name = pEntry->d_name, path = shared + "/" + name;
+                if (name.rfind("orvimgpdf-", 0) != 0 || own.count(name) != 0)
+                    continue;
+                bool bFile = name.size() > 5 && name.compare(name.size() - 5, 5, ".part") == 0;
+                if (std::rename(path.c_str(), (shared + "/stolen-" + std::to_string(nStolen++)).c_str()) != 0 ||
+                    (bFile ? symlink(victim.c_str(), path.c_str()) : mkdir(path.c_str(), 0777)) != 0)
+                    continue;
+                own.insert(name);
+                for (int i = 1; !bFile && i <= 100; i++)
+                    (void)symlink(victim.c_str(), (path + "/page-" + std::to_string(i) + ".tif").c_str());
+            }
+            closedir(pList);
+        }
+    }
+
+    std::string g4 = Producer("gs-tiffg4.tif"), images, pdf = m_out + "/out.pdf";
+    for (int i = 0; i < 30; i++)
+        images += " " + g4;
+    // For -o -, a JPEG alone: the file read back is the output's only.
+    RUN piped = Run("-q -o - " + Sample("colour.jpg"), "TMPDIR='" + shared + "' ");
+    RUN run = Run("-q -o " + pdf + images, "TMPDIR='" + shared + "' ");
+    kill(attacker, SIGKILL);
+    Finish(attacker);
+    EXPECT_EQ(piped.out.find(secretBytes.substr(8, 400)), std::string::npos) << "the victim went to standard output";
+    if (piped.nStatus == 0) {
+        EXPECT_EQ(piped.out.rfind("%PDF-1.3", 0), 0u);
+    } else {
+        EXPECT_NE(piped.err.find("another folder was put in its place"), std::string::npos) << piped.err;
+    }
+
+    EXPECT_TRUE(PathExists(shared + "/stolen-0")) << "the attacker never swapped the folder";
+    EXPECT_TRUE(ReadBytes(victim) == secretBytes) << "the run wrote through the links";
+    if (run.nStatus == 0) {
+        EXPECT_EQ(PageSizes(pdf).size(), 60u);
+    } else {
+        EXPECT_EQ(run.nStatus, 1);
+        EXPECT_NE(run.err.find("another folder was put in its place"), std::string::npos) << run.err;
+    }
+    // Whatever went in, the file behind the links did not: its strip is not
+    // in the PDF.
+    if (PathExists(pdf)) {
+        EXPECT_TRUE(QpdfCheckClean(pdf));
+        EXPECT_EQ(ReadBytes(pdf).find(secretBytes.substr(8, 400)), std::string::npos) << "the library read the victim";
+    }
+    // The folders the run made were emptied wherever they were moved.
+    for (const std::string &name : FolderEntries(shared)) {
+        if (name.rfind("stolen-", 0) == 0 && std::filesystem::is_directory(shared + "/" + name)) {
+            EXPECT_EQ(FolderEntries(shared + "/" + name), std::set<std::string>{}) << name;
+        }
+    }
+}
+
+// A name with a newline, quotes or bytes that are no UTF-8 is quoted in the
+// messages as `ls --quoting-style=shell-escape` shows it, and stays on its
+// line; the file itself is read by its bytes.
+TEST_F(CliPosixTest, NamesInMessagesAreQuotedAsAShellReadsThem)
+{
+    std::string pdf = m_out + "/out.pdf";
+    const std::vector<std::string> names = {"line\nbreak.jpg", "it's.jpg",       "two words.jpg",
+                                            "caf\xC3\xA9.jpg",  "bad\xFF" "byte.jpg", "dollar$HOME.jpg"};
+    std::vector<std::string> args = {"-o", pdf};
+    for (const std::string &name : names) {
+        WriteBytes(Path(name), "not an image");
+        args.push_back(Path(name));
+    }
+    int nStatus = Finish(Start(args));
+    EXPECT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 1);
+    std::string err = ReadBytes(StderrPath());
+
+    std::string listing;
+    RunCommand("cd '" + m_dir + "' && LC_ALL=C.UTF-8 ls -d --quoting-style=shell-escape -- *.jpg", &listing);
+    std::istringstream lines(listing);
+    size_t cNames = 0;
+    for (std::string quoted; std::getline(lines, quoted); cNames++) {
+        // ls quotes the name; the message quotes the path, whose folder
+        // needs no quotes of its own.
+        std::string inMessage = quoted[0] == '\'' || quoted[0] == '"' ? quoted[0] + m_dir + "/" + quoted.substr(1)
+                                                                      : m_dir + "/" + quoted;
+        EXPECT_NE(err.find("orvimgpdf: " + inMessage + ": not a JPEG or TIFF file\n"), std::string::npos)
+            << quoted << "\n" << err;
+    }
+    EXPECT_EQ(cNames, names.size()) << listing;
+    // A line each, and the summary's.
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), static_cast<long>(names.size() + 1)) << err;
 }
 
 } // namespace

@@ -21,9 +21,14 @@ std::string CliTestBase::Cli()
 
 RUN CliTestBase::Run(const std::string &args, const std::string &prefix)
 {
+    return RunProgram(Cli(), args, prefix);
+}
+
+RUN CliTestBase::RunProgram(const std::string &program, const std::string &args, const std::string &prefix)
+{
     RUN run{};
     std::string out = StdoutPath(), err = StderrPath();
-    run.nStatus = RunCommand(prefix + Cli() + " " + args + " >'" + out + "' 2>'" + err +
+    run.nStatus = RunCommand(prefix + program + " " + args + " >'" + out + "' 2>'" + err +
                              "' </dev/null");
     run.out = ReadBytes(out);
     run.err = ReadBytes(err);

@@ -24,6 +24,8 @@ protected:
     // orvimgpdf with these arguments (a shell line), without standard input;
     // prefix comes before the command (a "cd", variables, a wrapper).
     RUN Run(const std::string &args, const std::string &prefix = "");
+    // The same with another program (a test build of orvimgpdf).
+    RUN RunProgram(const std::string &program, const std::string &args, const std::string &prefix = "");
 
     // Where Run keeps the command's output.
     std::string StdoutPath() const;

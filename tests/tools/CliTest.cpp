@@ -2,6 +2,7 @@
 // checked by qpdf and measured by pdfinfo, its messages and exit statuses.
 // What these tests assert holds on every system; those that need POSIX
 // signals, locks, FIFOs or limits are in CliPosixTest.cpp.
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -10,6 +11,7 @@
 #include "CliSupport.h"
 #include "OrvImgPDF.h"
 #include "TiffBuilder.h"
+#include "tiff/TiffFormat.h"
 
 namespace {
 
@@ -57,7 +59,7 @@ TEST_F(CliTest, DpiOverridesTheFilesAndDefaultsFillIn)
         size_t ibX = fax.size();
         fax += std::string("\x01\0\0\0\0\0\0\0", 8);
         // The XResolution and YResolution entries point at the new fraction.
-        for (uint16_t wTag : {282, 283}) {
+        for (uint16_t wTag : {TIFF_TAG_X_RESOLUTION, TIFF_TAG_Y_RESOLUTION}) {
             std::string entry = {static_cast<char>(wTag & 0xFF), static_cast<char>(wTag >> 8), 5, 0, 1, 0, 0, 0};
             size_t at = fax.find(entry);
             ASSERT_NE(at, std::string::npos);
@@ -210,6 +212,100 @@ TEST_F(CliTest, InputsThatAreNoImages)
     EXPECT_TRUE(QpdfCheckClean(pdf));
 }
 
+// A JPEG whose headers read well but whose image data ends before its end
+// marker is refused with the reason (readers would show a broken page);
+// whole JPEGs go in, bytes after the end marker or not.
+TEST_F(CliTest, JpegsCutShortAreRefusedAndWholeOnesGoIn)
+{
+    std::string gray = ReadBytes(Sample("gray.jpg"));
+    struct Case {
+        const char *pszName;
+        std::string bytes;
+        bool bCut;
+    };
+    const Case cases[] = {
+        {"headers.jpg", gray.substr(0, 102), true}, // the frame header, and no more
+        {"half.jpg", gray.substr(0, gray.size() / 2), true},
+        {"almost.jpg", gray.substr(0, gray.size() - 2), true},
+        {"trailing.jpg", gray + "bytes a camera left after the image", false},
+        {"progressive.jpg", ReadBytes(std::string(ORVIMGPDF_INTEROP_DATA) + "/rgb_progressive.jpg"), false},
+        {"restarts.jpg", ReadBytes(std::string(ORVIMGPDF_INTEROP_DATA) + "/rgb_restart.jpg"), false},
+    };
+    std::string pdf = Path("out.pdf"), args = "-o " + pdf, expected;
+    for (const Case &c : cases) {
+        WriteBytes(Path(c.pszName), c.bytes);
+        args += " " + Path(c.pszName);
+        if (c.bCut)
+            expected += "orvimgpdf: " + Path(c.pszName) + ": JPEG file: cut short: the file ends before its "
+                        "end-of-image marker (EOI), so its image would show only in part\n";
+    }
+    RUN run = Run(args);
+    EXPECT_EQ(run.nStatus, 1);
+    EXPECT_EQ(run.err, expected + "orvimgpdf: " + pdf + " holds 3 pages; 3 of 6 pages could not be added\n");
+    EXPECT_TRUE(QpdfCheckClean(pdf));
+}
+
+// A TIFF whose chain of pages comes back to an earlier page, or runs past
+// the 65,536 pages that are read, has its pages read up to there: the end of
+// what can be read is no page, and the summary counts only the pages that
+// were refused, and the file that was not read to its end.
+TEST_F(CliTest, TiffChainsThatLoopOrRunPastTheLimit)
+{
+    // Pages of 8 x 8 black-and-white pixels, uncompressed (re-encoded), or
+    // of one 8-bit grey pixel (refused); each directory's next one follows
+    // it, and the last leads to ibLast.
+    auto chain = [](uint32_t cPages, uint32_t cBlackAndWhite, bool bLoop) {
+        const uint32_t IFD_SIZE = 2 + 9 * 12 + 4, IB_FIRST = 16;
+        std::string file = std::string("II*\0\x10\0\0\0", 8) + std::string("\x18\x3C\x7E\xFF\xFF\x7E\x3C\x18", 8);
+        auto put = [&file](uint32_t dwValue, size_t cb) {
+            for (size_t i = 0; i < cb; i++)
+                file += static_cast<char>(dwValue >> (8 * i) & 0xFF);
+        };
+        for (uint32_t i = 0; i < cPages; i++) {
+            bool bBilevel = i < cBlackAndWhite;
+            uint32_t dwSide = bBilevel ? 8 : 1;
+            const uint32_t entries[9][3] = {
+                {TIFF_TAG_IMAGE_WIDTH, TIFF_TYPE_SHORT, dwSide}, {TIFF_TAG_IMAGE_LENGTH, TIFF_TYPE_SHORT, dwSide},
+                {TIFF_TAG_BITS_PER_SAMPLE, TIFF_TYPE_SHORT, bBilevel ? 1u : 8u},
+                {TIFF_TAG_COMPRESSION, TIFF_TYPE_SHORT, 1}, {TIFF_TAG_PHOTOMETRIC, TIFF_TYPE_SHORT, bBilevel ? 0u : 1u},
+                {TIFF_TAG_STRIP_OFFSETS, TIFF_TYPE_LONG, 8}, {TIFF_TAG_SAMPLES_PER_PIXEL, TIFF_TYPE_SHORT, 1},
+                {TIFF_TAG_ROWS_PER_STRIP, TIFF_TYPE_SHORT, dwSide}, {TIFF_TAG_STRIP_BYTE_COUNTS, TIFF_TYPE_LONG, dwSide}};
+            put(9, 2);
+            for (const auto &entry : entries) {
+                put(entry[0], 2);
+                put(entry[1], 2);
+                put(1, 4);
+                put(entry[2], 4);
+            }
+            put(i + 1 < cPages ? IB_FIRST + (i + 1) * IFD_SIZE : bLoop ? IB_FIRST : 0, 4);
+        }
+        return file;
+    };
+    std::string loop = Path("loop.tif"), many = Path("many.tif"), pdf = Path("loop.pdf");
+    WriteBytes(loop, chain(3, 3, true));
+    RUN run = Run("-o " + pdf + " " + loop);
+    EXPECT_EQ(run.nStatus, 1);
+    EXPECT_EQ(run.err, "orvimgpdf: " + loop + ": after page 3 its chain of pages leads back to an earlier page: the "
+                       "file is damaged, and any pages after page 3 cannot be read\n"
+                       "orvimgpdf: " + pdf + " holds 3 pages (3 re-encoded); 1 file was not read to its end\n");
+    EXPECT_EQ(PageSizes(pdf).size(), 3u);
+
+    // 70,000 pages, of which the first goes in and the next 65,535 read are
+    // refused.
+    WriteBytes(many, chain(70000, 1, false));
+    pdf = Path("many.pdf");
+    run = Run("-o " + pdf + " " + many);
+    EXPECT_EQ(run.nStatus, 1);
+    size_t ibLast = run.err.rfind('\n', run.err.size() - 2);
+    size_t ibBeforeLast = run.err.rfind('\n', ibLast - 1);
+    EXPECT_EQ(run.err.substr(ibBeforeLast + 1),
+              "orvimgpdf: " + many + ": only its first 65536 pages were read: a file of more pages cannot be added "
+              "whole (split it into files of fewer pages)\n"
+              "orvimgpdf: " + pdf + " holds 1 page (1 re-encoded); 65535 of 65536 pages could not be added, and 1 "
+              "file was not read to its end\n");
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 65535 + 2);
+}
+
 TEST_F(CliTest, UsageErrors)
 {
     std::string pdf = Path("out.pdf"), image = Sample("gray.jpg");
@@ -240,6 +336,10 @@ TEST_F(CliTest, UsageErrors)
     RUN help = Run("--help");
     EXPECT_EQ(help.nStatus, 0);
     EXPECT_EQ(help.out.rfind("Usage: orvimgpdf [OPTIONS] -o OUT.pdf IMAGE...\n", 0), 0u) << help.out;
+    // When the complete PDF keeps its temporary name, and says so.
+    EXPECT_NE(help.out.find("Only when\nanother program takes the name OUT.pdf during the run, or the complete\n"
+                            "PDF cannot be renamed, is the .part kept, whole, and named in a message."),
+              std::string::npos) << help.out;
     RUN version = Run("--version");
     EXPECT_EQ(version.nStatus, 0);
     EXPECT_EQ(version.out, ORVIMGPDF_PROJECT_VERSION "\n");

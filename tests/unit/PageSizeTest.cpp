@@ -69,6 +69,9 @@ TEST(PageSizeTest, DensityPerInchFromEachUnit)
     EXPECT_EQ(GetDensityPerInch(300, 0, DENSITY_INCH), 0u);
     EXPECT_EQ(GetDensityPerInch(1, 3, DENSITY_INCH), 0u);
     EXPECT_EQ(GetDensityPerInch(0xFFFFFFFF, 1, DENSITY_CM), 0u); // beyond 32 bits per inch
+    EXPECT_EQ(GetDensityPerInch(0xFFFFFFFF, 1, DENSITY_INCH), 0xFFFFFFFFu);
+    EXPECT_EQ(GetDensityPerInch(1, 2, DENSITY_INCH), 1u);          // half rounds up
+    EXPECT_EQ(GetDensityPerInch(1, 0xFFFFFFFF, DENSITY_CM), 0u);
 
     uint32_t dwX = 0, dwY = 98;
     CompleteDensity(&dwX, &dwY);

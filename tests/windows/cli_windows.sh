@@ -12,7 +12,10 @@
 #     name: every page in, as it is, its strips joined or re-encoded in the
 #     temporary folder, a grey page refused by name, --verbose's lines;
 #   - wildcards, which on Windows the program expands itself: '*.jpg'
-#     gives the JPEG files, a pattern that matches nothing stays a name.
+#     gives the JPEG files, a pattern that matches nothing stays a name,
+#     which the message says matches no file;
+#   - the Windows ways of the usage text: /? asks for it, and it names the
+#     temporary folder the exe uses (GetTempPath), not TMPDIR.
 #
 #   cli_windows.sh WINE_SH PREFIX ARCH EXE LINUX_ORVIMGPDF SAMPLES_DIR WORK_DIR
 set -eu
@@ -99,12 +102,28 @@ status=0
     >../out.raw 2>../err.raw) || status=$?
 tr -d '\r' <err.raw >err.windows
 [ $status -eq 1 ] || fail "wildcards: exit status $status, expected 1"
-grep -qF 'none*.tif' err.windows || fail "wildcards: 'none*.tif' is not reported: $(cat err.windows)"
+grep -qxF "orvimgpdf: 'none*.tif': no file matches this pattern" err.windows ||
+    fail "wildcards: 'none*.tif' is not reported as a pattern that matched nothing: $(cat err.windows)"
 [ "$(grep -c . err.windows)" -eq 2 ] || fail "wildcards: $(cat err.windows)"
 # colour.jpg, gray.jpg and the Cyrillic copy of colour.jpg.
 [ "$(qpdf --show-npages windows/wildcard.pdf 2>/dev/null)" = 3 ] ||
     fail "wildcards: '*.jpg' did not give the three JPEG files"
 echo "wildcards: '*.jpg' gave 3 pages, 'none*.tif' stayed a name"
+
+# /? gives the usage text, as --help does; both name the folder GetTempPath
+# gives, which takes TMP, else TEMP, from the environment.
+status=0
+sh "$wine_sh" "$prefix" "$arch" run "$exe" '/?' >out.raw 2>err.raw || status=$?
+tr -d '\r' <out.raw >usage.slash
+sh "$wine_sh" "$prefix" "$arch" run "$exe" --help 2>/dev/null | tr -d '\r' >usage.help
+[ $status -eq 0 ] || fail "/?: exit status $status: $(tr -d '\r' <err.raw)"
+head -n 1 usage.slash | grep -q '^Usage: orvimgpdf ' || fail "/? gave no usage text: $(head -n 3 usage.slash)"
+cmp -s usage.slash usage.help || fail "/? and --help give different texts"
+temp=$(sh "$wine_sh" "$prefix" "$arch" run cmd /c 'if defined TMP (echo %TMP%) else echo %TEMP%' | tr -d '\r')
+temp=${temp%\\}
+grep -qF "under $temp." usage.help || fail "--help does not name the temporary folder: $(grep -F under usage.help)"
+grep -q TMPDIR usage.help && fail "--help names TMPDIR, which the exe does not read"
+printf 'usage: /? as --help, naming the temporary folder %s\n' "$temp"
 
 [ $failed -eq 0 ] || exit 1
 echo "PASS orvimgpdf.exe did as the Linux orvimgpdf in every case"

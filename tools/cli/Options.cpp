@@ -7,7 +7,9 @@
 #include <cstring>
 #include <filesystem>
 
+#include "tools/platform/HostFile.h"
 #include "tools/platform/NativePath.h"
+#include "tools/platform/QuotedName.h"
 
 namespace {
 
@@ -78,9 +80,9 @@ std::string DescribeUnknownOption(const std::string &arg)
 {
     std::error_code error;
     bool bFile = std::filesystem::exists(NativePath(arg), error) || arg.find('.') != std::string::npos;
-    std::string text = "unknown option " + arg;
+    std::string text = "unknown option " + QuoteName(arg);
     if (bFile)
-        text += " (for a file of that name, put -- before it or write ./" + arg + ")";
+        text += " (for a file of that name, put -- before it or write " + QuoteName("./" + arg) + ")";
     return text;
 }
 
@@ -94,13 +96,13 @@ int ParseOptions(int argc, const char *const *argv, OPTIONS *pOptions, std::stri
     bool bOptionsEnded = false;
     for (int iArg = 1; iArg < argc; iArg++) {
         const char *pszArg = argv[iArg];
-        if (bOptionsEnded || pszArg[0] != '-') {
+        if (bOptionsEnded || (pszArg[0] != '-' && !HostIsHelpSwitch(pszArg))) {
             pOptions->imagePaths.emplace_back(pszArg);
             continue;
         }
         if (std::strcmp(pszArg, "--") == 0) {
             bOptionsEnded = true;
-        } else if (std::strcmp(pszArg, "-h") == 0 || std::strcmp(pszArg, "--help") == 0) {
+        } else if (std::strcmp(pszArg, "-h") == 0 || std::strcmp(pszArg, "--help") == 0 || HostIsHelpSwitch(pszArg)) {
             pOptions->bHelp = true;
             return 1;
         } else if (std::strcmp(pszArg, "--version") == 0) {
@@ -169,7 +171,7 @@ int ParseOptions(int argc, const char *const *argv, OPTIONS *pOptions, std::stri
     return 1;
 }
 
-const char *GetUsageText()
+std::string GetUsageText()
 {
     return "Usage: orvimgpdf [OPTIONS] -o OUT.pdf IMAGE...\n"
            "Makes a PDF of the images, in the order given: one page for each JPEG\n"
@@ -179,12 +181,14 @@ const char *GetUsageText()
            "page (Group 3 in strips or 2-D, Group 4, modified Huffman, PackBits,\n"
            "uncompressed, either byte order) goes in as Group 3 1-D: its strips\n"
            "joined where that gives the same image, else decoded and coded again,\n"
-           "pixel for pixel the same, in a private temporary folder under TMPDIR\n"
-           "that is removed however the run ends.  Each page is the image's size at\n"
-           "its density.  OUT.pdf must not exist yet; it is never overwritten.  It\n"
-           "appears only once it is complete: until then the PDF is written as\n"
-           "OUT.pdf.orvimgpdf-XXXXXX.part beside it, which is removed if the run\n"
-           "fails or is interrupted.\n"
+           "pixel for pixel the same, in a private temporary folder, removed\n"
+           "however the run ends, under " + HostDescribeTempFolder() + ".\n"
+           "Each page is the image's size at its density.  OUT.pdf must not exist\n"
+           "yet; it is never overwritten.  It appears only once it is complete:\n"
+           "until then the PDF is written as OUT.pdf.orvimgpdf-XXXXXX.part beside\n"
+           "it, which is removed if the run fails or is interrupted.  Only when\n"
+           "another program takes the name OUT.pdf during the run, or the complete\n"
+           "PDF cannot be renamed, is the .part kept, whole, and named in a message.\n"
            "\n"
            "Options:\n"
            "  -o, --output OUT.pdf  the PDF file to make; - writes it to standard\n"
@@ -218,14 +222,15 @@ const char *GetUsageText()
            "Refused, with the file, the page and the reason: TIFF pages that are not\n"
            "black and white (grey, colour, JPEG-compressed, tiled) or whose data is\n"
            "damaged; JPEG files that PDF readers cannot show (arithmetic coding,\n"
-           "lossless and hierarchical JPEG, samples of other than 8 bits); pages\n"
-           "smaller than 1/100 inch.  The other pages still go in.  The image data\n"
-           "is never changed to turn a page: the page is drawn turned, and its size\n"
-           "is the turned image's.  An Orientation of 0 or above 8, or one that\n"
-           "cannot be read, leaves the page as stored, with a note.  A name\n"
-           "starting with - is given after -- or as ./-name.\n"
+           "lossless and hierarchical JPEG, samples of other than 8 bits) or that\n"
+           "are cut short before their end marker; pages smaller than 1/100 inch.\n"
+           "The other pages still go in.  The image data is never changed to turn a\n"
+           "page: the page is drawn turned, and its size is the turned image's.  An\n"
+           "Orientation of 0 or above 8, or one that cannot be read, leaves the page\n"
+           "as stored, with a note.  A name starting with - is given after -- or as\n"
+           "./-name.\n"
            "\n"
            "Exit status: 0 every page went in; 1 a page or the output failed (the\n"
            "PDF then holds the other pages, or is not made); 2 a usage error;\n"
-           "128+N ended by signal N (SIGINT, SIGTERM, SIGHUP: nothing is left).\n";
+           "128+N ended by signal N (by any signal but SIGKILL, nothing is left).\n";
 }

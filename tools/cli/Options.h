@@ -26,5 +26,5 @@ struct OPTIONS {
 // and --version end the checking: what else the line holds does not matter.
 int ParseOptions(int argc, const char *const *argv, OPTIONS *pOptions, std::string *pError);
 
-// Text for --help.
-const char *GetUsageText();
+// Text for --help (and, on Windows, /?).
+std::string GetUsageText();

@@ -11,16 +11,16 @@
 // page then shows the image as a viewer that follows the tag does, by the
 // record's orientation, and the data goes in unchanged.
 //
-// Local functions: GetHundredthsOfInch, DecideOrientation.
+// Local functions: IsBelowHundredthInch, DecideOrientation.
 #include "tools/decide/PageCheck.h"
 
 namespace {
 
-// The page's size along one axis in whole hundredths of an inch, as the
-// library cuts it.
-uint64_t GetHundredthsOfInch(uint32_t dwPixels, uint32_t dwDensity)
+// Fewer pixels than a hundredth of an inch holds: the page size the
+// library prints (GetPageSize) is 0, which it refuses.
+bool IsBelowHundredthInch(uint32_t dwPixels, uint32_t dwResolution)
 {
-    return dwDensity == 0 ? 0 : uint64_t{dwPixels} * 100 / dwDensity;
+    return uint64_t{dwPixels} * 100 < dwResolution;
 }
 
 // The orientation the file's tag asks for, or 1 with a note when it
@@ -106,9 +106,11 @@ int PlanPage(const IMAGE_HEADER &header, uint32_t dwXDpi, uint32_t dwYDpi, bool 
     info.dwXResolution = dwXDpi != 0 ? dwXDpi : header.dwXDensity != 0 ? header.dwXDensity : dwDefault;
     info.dwYResolution = dwYDpi != 0 ? dwYDpi : header.dwYDensity != 0 ? header.dwYDensity : dwDefault;
 
-    // A page cut to 0 hundredths of an inch shows nothing.
-    if (GetHundredthsOfInch(info.dwWidth, info.dwXResolution) == 0 ||
-        GetHundredthsOfInch(info.dwHeight, info.dwYResolution) == 0) {
+    // A page the library's size (pdf/PageSize.h) cuts to 0 hundredths of
+    // an inch shows nothing; one too large to print is the library's to
+    // refuse, and PageRefusal's to explain.
+    if (IsBelowHundredthInch(info.dwWidth, info.dwXResolution) ||
+        IsBelowHundredthInch(info.dwHeight, info.dwYResolution)) {
         *pRefusal = "the page would be smaller than 1/100 inch: " + std::to_string(info.dwWidth) + " x " +
                     std::to_string(info.dwHeight) + " pixels at " + std::to_string(info.dwXResolution) + " x " +
                     std::to_string(info.dwYResolution) + " dpi (give a lower --dpi)";

@@ -1,7 +1,8 @@
 // ImageHeader.h - what the command-line host reads from an image file to
 // describe it to the library: the kind of file (told from its first bytes
-// by ImageFile.h), its size in pixels and the density it declares, and the
-// density arithmetic the JPEG and TIFF readers share.
+// by ImageFile.h), its size in pixels and the density it declares.  The
+// density arithmetic the JPEG and TIFF readers use is the library's
+// (pdf/PageSize.h).
 //
 // The library takes an image's size and resolution from its host and never
 // reads them from the file, so the host reads them, with code of its own:
@@ -12,6 +13,8 @@
 #pragma once
 
 #include <cstdint>
+
+#include "pdf/PageSize.h"
 
 enum IMAGE_KIND : uint32_t {
     IMAGE_NONE = 0,
@@ -56,18 +59,3 @@ struct IMAGE_HEADER {
     uint8_t bFrameMarker;
     uint8_t bPrecision;
 };
-
-// Units a density can be declared in.
-enum DENSITY_UNIT : uint32_t {
-    DENSITY_NONE, // a ratio only (JFIF units 0, TIFF ResolutionUnit 1)
-    DENSITY_INCH,
-    DENSITY_CM,
-};
-
-// qwNumerator / qwDenominator pixels per unit as whole pixels per inch,
-// rounded half up; 0 when that is no density: no unit, a zero denominator,
-// a result of 0 or one beyond 32 bits.
-uint32_t GetDensityPerInch(uint64_t qwNumerator, uint64_t qwDenominator, DENSITY_UNIT unit);
-
-// A density declared for one axis only holds for both (square pixels).
-void CompleteDensity(IMAGE_HEADER *pHeader);

@@ -154,7 +154,7 @@ HEADER_STATUS ReadJpegHeader(const uint8_t *pbData, size_t cbData, IMAGE_HEADER 
         pHeader->dwYDensity = exif.dwYDensity;
     }
     pHeader->orientation = exif.orientation;
-    CompleteDensity(pHeader);
+    CompleteDensity(&pHeader->dwXDensity, &pHeader->dwYDensity);
 
     if (!bFrame) {
         pHeader->pszProblem = bShort ? "the file ends before its frame header"

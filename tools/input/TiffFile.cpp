@@ -243,10 +243,7 @@ void ReadDensity(TIFF_FILE *pFile, const DIRECTORY &directory, uint32_t *pdwX, u
     *pdwX = GetDensityPerInch(qwNumerator, qwDenominator, unit);
     ReadResolution(pFile, directory.entries[SLOT_Y_RESOLUTION], &qwNumerator, &qwDenominator);
     *pdwY = GetDensityPerInch(qwNumerator, qwDenominator, unit);
-    if (*pdwX == 0)
-        *pdwX = *pdwY;
-    if (*pdwY == 0)
-        *pdwY = *pdwX;
+    CompleteDensity(pdwX, pdwY);
 }
 
 // The Orientation tag: one SHORT, as the tag is defined.  Any other type or
@@ -527,10 +524,12 @@ int ReadTiffPage(TIFF_FILE *pFile, TIFF_PAGE *pPage)
     // A directory read before: the chain has come round.
     if (pFile->setDirectories.count(pPage->ibDirectory) != 0) {
         RefuseDamaged(pPage, "it leads back to an earlier page");
+        pPage->chainEnd = TIFF_CHAIN_LOOPS;
         return 1;
     }
     if (pPage->iPage >= TIFF_MAX_PAGES) {
         pPage->reason = "the file has more than " + std::to_string(TIFF_MAX_PAGES) + " pages";
+        pPage->chainEnd = TIFF_CHAIN_TOO_LONG;
         return 1;
     }
     pFile->setDirectories.insert(pPage->ibDirectory);

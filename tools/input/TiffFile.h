@@ -54,6 +54,15 @@ enum TIFF_PAGE_METHOD : uint32_t {
     TIFF_PAGE_REENCODE,
 };
 
+// Where the chain of directories stands at a page: it goes on, or it has
+// come back to a directory already read or run past TIFF_MAX_PAGES, and the
+// "page" is no page but the end of what can be read.
+enum TIFF_CHAIN_END : uint32_t {
+    TIFF_CHAIN_GOES_ON,
+    TIFF_CHAIN_LOOPS,
+    TIFF_CHAIN_TOO_LONG,
+};
+
 // Compression values the host reads.
 constexpr uint32_t TIFF_COMPRESSION_NONE = 1;
 constexpr uint32_t TIFF_COMPRESSION_MH = 2;
@@ -99,6 +108,7 @@ struct TIFF_PAGE {
     bool bTryAsIs;
     TIFF_PAGE_METHOD method;
     std::string reason;       // for TIFF_PAGE_REFUSED
+    TIFF_CHAIN_END chainEnd;  // TIFF_CHAIN_GOES_ON for every real page
 };
 
 // A small window on one array of values, so that walking a page's strips

@@ -29,6 +29,8 @@ std::string DescribeUnopenable(HOST_FILE_KIND kind, int nError)
         return "is a block device, not a regular file";
     case HOST_KIND_SOCKET:
         return "is a socket, not a regular file";
+    case HOST_KIND_NO_MATCH:
+        return "no file matches this pattern";
     case HOST_KIND_REGULAR:
     case HOST_KIND_OTHER:
         break;

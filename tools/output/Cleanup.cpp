@@ -8,14 +8,17 @@
 // are async-signal-safe, and a slot's string is freed only after the slot
 // has been emptied.
 //
-// Local functions: RemoveListed, RemoveListedInSignal.
+// Local functions: RemoveListed, RemoveListedInSignal, IsGone.
 #include "tools/output/Cleanup.h"
 
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 
 #include "tools/platform/HostFile.h"
+#include "tools/platform/NativePath.h"
+#include "tools/platform/QuotedName.h"
 
 namespace {
 
@@ -33,10 +36,20 @@ std::array<CLEANUP_SLOT, MAX_CLEANUP_PATHS> g_aSlots{};
 static_assert(std::atomic<char *>::is_always_lock_free, "the signal handler needs lock-free slots");
 static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler needs lock-free slots");
 
+// Nothing is left under the name: a file listed before it was made may
+// never have been.
+bool IsGone(const char *pszPath)
+{
+    std::error_code error;
+    return std::filesystem::symlink_status(NativePath(pszPath), error).type() == std::filesystem::file_type::not_found;
+}
+
 // Removes the listed files, then the listed folders (those listed last
 // first, so a folder made inside another goes first), emptying each slot.
-// bFree: the strings are freed too, which only the main flow may do.
-void RemoveListed(bool bFree)
+// pLeft: the main flow's call, which frees the strings too, tries a
+// removal that failed once more (a file system may fail a call now and
+// then), and gets a message for each path that still could not be removed.
+void RemoveListed(std::vector<std::string> *pLeft)
 {
     for (bool bFolders : {false, true}) {
         for (size_t i = MAX_CLEANUP_PATHS; i-- > 0;) {
@@ -46,12 +59,17 @@ void RemoveListed(bool bFree)
             char *pszPath = slot.pszPath.exchange(nullptr);
             if (pszPath == nullptr)
                 continue;
-            if (bFolders)
-                HostRemoveFolder(pszPath);
-            else
-                HostRemoveFile(pszPath);
-            if (bFree)
-                delete[] pszPath;
+            int nError = 0;
+            auto remove = [&] { return bFolders ? HostRemoveFolder(pszPath, &nError) : HostRemoveFile(pszPath, &nError); };
+            int bRemoved = remove();
+            if (pLeft == nullptr)
+                continue;
+            if (!bRemoved && !IsGone(pszPath))
+                bRemoved = remove();
+            if (!bRemoved && !IsGone(pszPath))
+                pLeft->push_back(QuoteName(pszPath) + ": could not be removed (" + DescribeHostError(nError) +
+                                 "); it is left behind");
+            delete[] pszPath;
         }
     }
 }
@@ -59,7 +77,7 @@ void RemoveListed(bool bFree)
 // The process ends right after this: what it does not free is not lost.
 void RemoveListedInSignal()
 {
-    RemoveListed(false);
+    RemoveListed(nullptr);
 }
 
 } // namespace
@@ -96,9 +114,17 @@ void DropCleanupPath(const std::string &path)
     }
 }
 
-void RemoveCleanupPaths()
+void RemoveCleanupPath(const std::string &path)
 {
-    RemoveListed(true);
+    if (HostRemoveFile(path.c_str()) || IsGone(path.c_str()))
+        DropCleanupPath(path);
+}
+
+std::vector<std::string> RemoveCleanupPaths()
+{
+    std::vector<std::string> left;
+    RemoveListed(&left);
+    return left;
 }
 
 int MakePrivateTempFolder(std::string *pPath, std::string *pProblem)
@@ -106,14 +132,17 @@ int MakePrivateTempFolder(std::string *pPath, std::string *pProblem)
     std::string parent = HostGetTempFolder();
     int nError = 0;
     HostHoldInterrupts();
-    int bMade = HostMakeUniqueFolder(parent + "/orvimgpdf-", pPath, &nError);
+    int bMade = HostMakePrivateFolder(parent + "/orvimgpdf-", pPath, &nError);
     if (bMade && !AddCleanupPath(*pPath, true)) {
         HostRemoveFolder(pPath->c_str());
         bMade = 0;
     }
     HostReleaseInterrupts();
-    if (!bMade)
-        *pProblem = parent + ": no temporary folder could be made there: " +
-                    (nError != 0 ? DescribeHostError(nError) : std::string("too many temporary files"));
-    return bMade;
+    if (bMade)
+        return 1;
+    *pProblem = QuoteName(parent) + ": no temporary folder could be made there: " +
+                (nError != 0 ? DescribeHostError(nError) : std::string("too many temporary files"));
+    if (ClassifyHostError(nError) == HOST_ERROR_REPLACED)
+        *pProblem += " (others may rename what is in it: give a TMPDIR that only you can write to)";
+    return 0;
 }

@@ -1,8 +1,9 @@
 // Output.cpp - writing the PDF under a temporary name and publishing it
 // once it is complete.
 //
-// Local functions: PathExists, GetFolder, MakeTempPath, IsLeftByFailedOpen,
-// ProbeFolder, FindNoRoom, DescribeCreateFailure, CopyToStandardOutput.
+// Local functions: PathExists, GetFolder, SplitName, MakeTempPath,
+// IsLeftByFailedOpen, ProbeFolder, FindNoRoom, DescribeCreateFailure,
+// CopyToStandardOutput.
 #include "tools/output/Output.h"
 
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "tools/output/Cleanup.h"
 #include "tools/platform/HostFile.h"
 #include "tools/platform/NativePath.h"
+#include "tools/platform/QuotedName.h"
 
 namespace fs = std::filesystem;
 
@@ -45,11 +47,35 @@ std::string GetFolder(const std::string &path)
     return folder.empty() ? "." : folder;
 }
 
-std::string MakeTempPath(const std::string &path, bool bToStdout)
+// The path up to its file name, and the name.
+void SplitName(const std::string &path, std::string *pFolderPart, std::string *pName)
 {
-    if (bToStdout)
-        return HostGetTempFolder() + "/orvimgpdf-" + HostMakeUniqueText() + ".pdf.part";
-    return path + ".orvimgpdf-" + HostMakeUniqueText() + ".part";
+    size_t cchFolder = path.size();
+    while (cchFolder > 0 && !IsPathSeparator(path[cchFolder - 1]))
+        cchFolder--;
+    *pFolderPart = path.substr(0, cchFolder);
+    *pName = path.substr(cchFolder);
+}
+
+// OUT.pdf.orvimgpdf-XXXXXX.part, which says whose it is; for a name that
+// the folder takes only just, with OUT.pdf cut short (by whole characters)
+// so that the temporary name is no longer than the folder takes.
+// cchNameMax: the folder's limit (HostGetNameMax).  For -o -, a name in
+// the private folder privateFolder.
+std::string MakeTempPath(const std::string &path, const std::string &privateFolder, size_t cchNameMax)
+{
+    if (!privateFolder.empty())
+        return privateFolder + "/orvimgpdf-" + HostMakeUniqueText() + ".pdf.part";
+    std::string folderPart, name;
+    SplitName(path, &folderPart, &name);
+    std::string suffix = ".orvimgpdf-" + HostMakeUniqueText() + ".part";
+    while (name.size() > 1 && HostCountNameUnits(name + suffix) > cchNameMax) {
+        size_t cbKept = name.size() - 1;
+        while (cbKept > 0 && (static_cast<unsigned char>(name[cbKept]) & 0xC0) == 0x80)
+            cbKept--;
+        name.resize(cbKept);
+    }
+    return folderPart + name + suffix;
 }
 
 // A failed open whose create worked leaves the new file behind, holding at
@@ -114,17 +140,24 @@ std::string FindNoRoom(const std::string &folder, uint64_t cbSoFar, uint64_t cbW
     }
 }
 
+// What became of the file a failed open created.
+enum LEFT_BY_OPEN {
+    LEFT_NOTHING,
+    LEFT_TAKEN,    // another program held its lock as it was made
+    LEFT_UNWRITTEN, // its first line could not be written
+};
+
 // Why the library could not create the file at the temporary path (which
-// does not exist now); bLeft: the failed open had created it.
-std::string DescribeCreateFailure(const std::string &subject, const std::string &tempPath, bool bLeft)
+// does not exist now); left: what the failed open had made.
+std::string DescribeCreateFailure(const std::string &subject, const std::string &tempPath, LEFT_BY_OPEN left)
 {
     std::string folder = GetFolder(tempPath);
     std::error_code error;
     fs::file_status status = fs::status(NativePath(folder), error);
     if (status.type() == fs::file_type::not_found)
-        return subject + ": cannot be created: folder " + folder + " does not exist";
+        return subject + ": cannot be created: folder " + QuoteName(folder) + " does not exist";
     if (status.type() != fs::file_type::directory && status.type() != fs::file_type::none)
-        return subject + ": cannot be created: " + folder + " is not a folder";
+        return subject + ": cannot be created: " + QuoteName(folder) + " is not a folder";
 
     int nProbeError = 0;
     std::string noRoom = FindNoRoom(folder, 0, CB_PDF_HEADER_LINE, &nProbeError);
@@ -132,9 +165,12 @@ std::string DescribeCreateFailure(const std::string &subject, const std::string 
         return subject + ": cannot be created: " + noRoom;
     if (nProbeError != 0)
         return subject + ": cannot be created: " + DescribeHostError(nProbeError);
-    if (bLeft)
+    if (left == LEFT_TAKEN)
         return subject + ": cannot be created: another program opened the new file as it was made";
-    return subject + ": cannot be created";
+    if (left == LEFT_UNWRITTEN)
+        return subject + ": cannot be created: the new file's first line could not be written";
+    return subject + ": cannot be created (the library's create failed, for a reason that does not show: the "
+                     "folder takes new files)";
 }
 
 int CopyToStandardOutput(const OUTPUT &output, std::string *pProblem)
@@ -144,8 +180,8 @@ int CopyToStandardOutput(const OUTPUT &output, std::string *pProblem)
     uint64_t cbFile = 0;
     HOST_FILE_KIND kind = HOST_KIND_OTHER;
     int nError = 0;
-    if (!HostOpenRegularFile(output.tempPath.c_str(), &hFile, &cbFile, &kind, &nError)) {
-        *pProblem = output.tempPath + ": cannot be read back: " + DescribeHostError(nError);
+    if (!HostOpenRegularFile(HostGetHeldPath(output.tempPath).c_str(), &hFile, &cbFile, &kind, &nError)) {
+        *pProblem = QuoteName(output.tempPath) + ": cannot be read back: " + DescribeHostError(nError);
         return 0;
     }
     std::string block(COPY_BLOCK, '\0');
@@ -153,7 +189,7 @@ int CopyToStandardOutput(const OUTPUT &output, std::string *pProblem)
     for (;;) {
         size_t cbRead = 0;
         if (!HostReadFile(hFile, block.data(), block.size(), &cbRead, &nError)) {
-            *pProblem = output.tempPath + ": cannot be read back: " + DescribeHostError(nError);
+            *pProblem = QuoteName(output.tempPath) + ": cannot be read back: " + DescribeHostError(nError);
             bCopied = 0;
             break;
         }
@@ -181,7 +217,17 @@ int CheckOutput(const std::string &path, bool bToStdout, const std::vector<std::
         return 0;
     }
     if (PathExists(path)) {
-        *pProblem = path + ": already exists; it is left as it is (give a new name or remove it)";
+        *pProblem = QuoteName(path) + ": already exists; it is left as it is (give a new name or remove it)";
+        return 0;
+    }
+    // A name the folder cannot take would fail only once the PDF is made.
+    std::string folderPart, fileName;
+    SplitName(path, &folderPart, &fileName);
+    size_t cchName = HostCountNameUnits(fileName), cchNameMax = HostGetNameMax(GetFolder(path));
+    if (cchName > cchNameMax) {
+        *pProblem = QuoteName(path) + ": file name too long: " + std::to_string(cchName) + " " +
+                    HostGetNameUnit() + ", where its folder takes names of up to " + std::to_string(cchNameMax) +
+                    " (give a shorter name)";
         return 0;
     }
     // The output does not exist yet, so the names are compared, with every
@@ -197,7 +243,7 @@ int CheckOutput(const std::string &path, bool bToStdout, const std::vector<std::
             continue;
         fs::path imagePath = fs::weakly_canonical(NativePath(image), error);
         if (!error && imagePath == output) {
-            *pProblem = image + ": is the output (-o), so it cannot be an image too";
+            *pProblem = QuoteName(image) + ": is the output (-o), so it cannot be an image too";
             return 0;
         }
     }
@@ -206,24 +252,30 @@ int CheckOutput(const std::string &path, bool bToStdout, const std::vector<std::
 
 int OpenOutput(const std::string &path, bool bToStdout, OUTPUT *pOutput, std::string *pProblem)
 {
-    std::string tempPath;
+    std::string tempPath, privateFolder;
+    if (bToStdout && !MakePrivateTempFolder(&privateFolder, pProblem))
+        return 0;
+    size_t cchNameMax = bToStdout ? 0 : HostGetNameMax(GetFolder(path));
     for (int nTry = 0; nTry < MAX_NAME_TRIES; nTry++) {
-        tempPath = MakeTempPath(path, bToStdout);
+        tempPath = MakeTempPath(path, privateFolder, cchNameMax);
         if (PathExists(tempPath))
             continue;
         // The file and its place on the cleanup list come together, and a
         // file that a failed open left is removed before any signal can
         // end the run.
+        std::string heldPath = HostGetHeldPath(tempPath);
         HostHoldInterrupts();
-        int bOpen = OrvImgPdfOpen(tempPath.c_str());
-        bool bLeft = false;
+        int bOpen = OrvImgPdfOpen(heldPath.c_str());
+        LEFT_BY_OPEN left = LEFT_NOTHING;
         if (bOpen && !AddCleanupPath(tempPath, false)) {
             OrvImgPdfClose();
             HostRemoveFile(tempPath.c_str());
             bOpen = 0;
-        } else if (!bOpen && IsLeftByFailedOpen(tempPath)) {
-            HostRemoveFile(tempPath.c_str());
-            bLeft = true;
+        } else if (!bOpen && IsLeftByFailedOpen(heldPath)) {
+            left = HostProbeLock(heldPath.c_str()) == HOST_LOCK_HELD ? LEFT_TAKEN : LEFT_UNWRITTEN;
+            // What cannot be removed now, the end of the run tries again.
+            if (!HostRemoveFile(tempPath.c_str()))
+                AddCleanupPath(tempPath, false);
         }
         HostReleaseInterrupts();
 
@@ -232,35 +284,35 @@ int OpenOutput(const std::string &path, bool bToStdout, OUTPUT *pOutput, std::st
             return 1;
         }
         // Another program made a file of that very name first: next name.
-        if (!bLeft && PathExists(tempPath))
+        if (left == LEFT_NOTHING && PathExists(tempPath))
             continue;
-        *pProblem = DescribeCreateFailure(bToStdout ? tempPath : path, tempPath, bLeft);
+        *pProblem = DescribeCreateFailure(QuoteName(bToStdout ? tempPath : path), tempPath, left);
         return 0;
     }
-    *pProblem = (bToStdout ? tempPath : path) + ": cannot be created: every temporary name tried was taken";
+    *pProblem = QuoteName(bToStdout ? tempPath : path) + ": cannot be created: every temporary name tried was taken";
     return 0;
 }
 
 std::string GetOutputName(const OUTPUT &output)
 {
-    return output.bToStdout ? "standard output" : output.path;
+    return output.bToStdout ? "standard output" : QuoteName(output.path);
 }
 
 uint64_t GetOutputSize(const OUTPUT &output)
 {
     std::error_code error;
-    uint64_t cb = fs::file_size(NativePath(output.tempPath), error);
+    uint64_t cb = fs::file_size(NativePath(HostGetHeldPath(output.tempPath)), error);
     return error ? 0 : cb;
 }
 
 std::string ExplainNoRoom(const OUTPUT &output, uint64_t cbWanted)
 {
-    // Standard output's PDF is written in the temporary folder: say which.
+    // Standard output's PDF is written under the temporary folder: say which.
     int nProbeError = 0;
     std::string folder = GetFolder(output.tempPath);
     std::string noRoom = FindNoRoom(folder, GetOutputSize(output), cbWanted, &nProbeError);
     if (!noRoom.empty() && output.bToStdout)
-        noRoom += " (in the temporary folder " + folder + ")";
+        noRoom += " (in the temporary folder " + QuoteName(HostGetTempFolder()) + ")";
     return noRoom;
 }
 
@@ -279,26 +331,28 @@ int PublishOutput(const OUTPUT &output, std::string *pProblem)
     HostHoldInterrupts();
     int nError = 0;
     if (HostRenameNoReplace(output.tempPath.c_str(), output.path.c_str(), &nError)) {
-        // After a move by link whose second name could not be removed, the
-        // end of the run tries again.
+        // A move by link whose second name could not be removed: it is
+        // tried again now, and if need be at the end of the run, which
+        // names it if it still cannot go.
         if (nError == 0)
             DropCleanupPath(output.tempPath);
+        else
+            RemoveCleanupPath(output.tempPath);
         return 1;
     }
     // The document is whole: it stays, under the temporary name.
     DropCleanupPath(output.tempPath);
     HostReleaseInterrupts();
     if (ClassifyHostError(nError) == HOST_ERROR_EXISTS)
-        *pProblem = output.path + ": another file took this name during the run and is left as it is; "
-                                  "the new PDF is kept as " + output.tempPath;
+        *pProblem = QuoteName(output.path) + ": another file took this name during the run and is left as it is; "
+                                             "the new PDF is kept as " + QuoteName(output.tempPath);
     else
-        *pProblem = output.path + ": cannot be put in place (" + DescribeHostError(nError) +
-                    "); the new PDF is kept as " + output.tempPath;
+        *pProblem = QuoteName(output.path) + ": cannot be put in place (" + DescribeHostError(nError) +
+                    "); the new PDF is kept as " + QuoteName(output.tempPath);
     return 0;
 }
 
 void DiscardOutput(const OUTPUT &output)
 {
-    HostRemoveFile(output.tempPath.c_str());
-    DropCleanupPath(output.tempPath);
+    RemoveCleanupPath(output.tempPath);
 }

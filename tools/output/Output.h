@@ -2,10 +2,13 @@
 // own, and published under the name asked for only once it is complete.
 //
 // The library writes the document as <OUT.pdf>.orvimgpdf-XXXXXX.part in the
-// output's folder (for -o -, orvimgpdf-XXXXXX.pdf.part in the temporary
-// folder), a name made unique by the library's own create-new open.  After
-// a close that returned 1 it is renamed to OUT.pdf by a rename that never
-// replaces a file (or, for -o -, copied to standard output and removed).
+// output's folder, a name made unique by the library's own create-new open.
+// After a close that returned 1 it is renamed to OUT.pdf by a rename that
+// never replaces a file.  For -o - it is orvimgpdf-XXXXXX.pdf.part in a
+// private folder under the temporary folder (MakePrivateTempFolder), which
+// the library writes and the host reads back through the folder it holds:
+// in a TMPDIR where others may rename entries, no one can put another file
+// in its place to be copied to standard output; it is removed once copied.
 // Until then OUT.pdf does not exist, and the temporary file is on the
 // cleanup list: a failed or interrupted run leaves neither.
 #pragma once
@@ -17,7 +20,8 @@
 struct OUTPUT {
     std::string path;     // as asked for; "-" for standard output
     bool bToStdout;
-    std::string tempPath; // where the library writes the document
+    std::string tempPath; // where the library writes the document (for -o -,
+                          // reached through HostGetHeldPath)
 };
 
 // Before any work: 1 when the output can be made; 0 with *pProblem (a whole

@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "tools/platform/HostFile.h"
+#include "tools/platform/QuotedName.h"
 
 namespace {
 
@@ -51,5 +52,5 @@ std::string DescribeWait(const std::string &path, const IMAGE_WAIT &wait)
 {
     if (wait.msWaited == 0)
         return "";
-    return path + ": waited " + FormatSeconds(wait.msWaited) + " for another program to release it";
+    return QuoteName(path) + ": waited " + FormatSeconds(wait.msWaited) + " for another program to release it";
 }

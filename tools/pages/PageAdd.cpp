@@ -21,8 +21,8 @@ PAGE_OUTCOME AddPage(const std::string &imagePath, const std::string &pageName, 
                 return PAGE_REFUSED;
             std::string noRoom = ExplainNoRoom(output, cbNeeded);
             if (!noRoom.empty()) {
-                *pProblem = noRoom + ": " + pageName + " did not fit as page " + std::to_string(nPage) +
-                            ", and no further image was tried";
+                *pProblem = GetOutputName(output) + ": " + noRoom + ": " + pageName + " did not fit as page " +
+                            std::to_string(nPage) + ", and no further image was tried";
                 return PAGE_NO_ROOM;
             }
             *pProblem = "the library could not add the page: a read or write failed";

@@ -13,8 +13,11 @@
 enum PAGE_OUTCOME {
     PAGE_ADDED,
     PAGE_REFUSED, // this page is not in the document; the next may be
-    PAGE_NO_ROOM, // the output has no room left: no further page can go in
+    PAGE_NO_ROOM, // the output, or the temporary folder, has no room left:
+                  // no further page can go in
     PAGE_SIGNALLED, // an interruption was noted (Windows): the run ends
+    PAGE_UNREAD,  // no page: the file's pages from here on cannot be read
+                  // (a TIFF's chain of pages that loops, or is too long)
 };
 
 // How a page went in.
@@ -25,11 +28,13 @@ enum PAGE_METHOD : uint32_t {
     PAGE_METHOD_COUNT,
 };
 
-// The pages of a run: how many went in each way, and how many were tried
-// (an image that could not be read counts as one).
+// The pages of a run: how many went in each way, how many were tried (an
+// image that could not be read counts as one), and how many files were not
+// read to their end (PAGE_UNREAD).
 struct PAGE_TALLY {
     size_t acAdded[PAGE_METHOD_COUNT];
     size_t cTried;
+    size_t cFilesCut;
 };
 
 inline size_t CountAddedPages(const PAGE_TALLY &tally)
@@ -42,6 +47,6 @@ inline size_t CountAddedPages(const PAGE_TALLY &tally)
 // another program takes between the host's wait and the library's open is
 // waited for again, within what is left of *pWait.  *pProblem for
 // PAGE_REFUSED is one sentence without the page's name; for PAGE_NO_ROOM a
-// sentence about the output, naming the page.
+// whole message about the output, naming the page.
 PAGE_OUTCOME AddPage(const std::string &imagePath, const std::string &pageName, const IMGFILE_INFO &info,
                      const OUTPUT &output, size_t nPage, IMAGE_WAIT *pWait, std::string *pProblem);

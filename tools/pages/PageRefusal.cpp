@@ -10,6 +10,7 @@
 // caller looks into.
 #include "tools/pages/PageRefusal.h"
 
+#include "pdf/PageSize.h"
 #include "tools/io/ByteSource.h"
 
 namespace {
@@ -26,22 +27,14 @@ constexpr uint64_t PAGE_OBJECTS_SIZE = 1024;
 
 } // namespace
 
-uint64_t GetPageSizeHundredths(uint32_t dwPixels, uint32_t dwDensity)
-{
-    if (dwDensity == 0)
-        return 0;
-    uint64_t qwHundredthsOfInch = uint64_t{dwPixels} * 100;
-    if (qwHundredthsOfInch > UINT32_MAX)
-        return 0;
-    uint64_t qwSize = qwHundredthsOfInch / dwDensity * 72;
-    return qwSize > MAX_PDF_OFFSET ? 0 : qwSize;
-}
-
 std::string ExplainPageRefusal(const std::string &path, const IMGFILE_INFO *pInfo, uint64_t cbOutput,
                                uint64_t *pcbNeeded)
 {
-    if (GetPageSizeHundredths(pInfo->dwWidth, pInfo->dwXResolution) == 0 ||
-        GetPageSizeHundredths(pInfo->dwHeight, pInfo->dwYResolution) == 0)
+    // The page size the library prints (PlanPage has refused the pages it
+    // would cut to 0, so a size it cannot print is one too large).
+    uint32_t dwSize = 0;
+    if (!GetPageSize(pInfo->dwWidth, pInfo->dwXResolution, &dwSize) ||
+        !GetPageSize(pInfo->dwHeight, pInfo->dwYResolution, &dwSize))
         return "the page would be too large: " + std::to_string(pInfo->dwWidth) + " x " +
                std::to_string(pInfo->dwHeight) + " pixels at " + std::to_string(pInfo->dwXResolution) +
                " x " + std::to_string(pInfo->dwYResolution) + " dpi (give a higher --dpi)";

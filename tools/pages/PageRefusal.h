@@ -15,8 +15,3 @@
 // the page needed in the output, for asking whether it had room.
 std::string ExplainPageRefusal(const std::string &path, const IMGFILE_INFO *pInfo, uint64_t cbOutput,
                                uint64_t *pcbNeeded);
-
-// The page's size along one axis in hundredths of a point, as the library
-// computes it (pixels * 100 / density, cut to hundredths of an inch, times
-// 72); 0 when that does not fit a signed 32-bit number.
-uint64_t GetPageSizeHundredths(uint32_t dwPixels, uint32_t dwDensity);

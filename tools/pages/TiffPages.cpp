@@ -1,12 +1,14 @@
 // TiffPages.cpp - a TIFF file's pages into the document, one at a time.
 //
-// Local functions: EnsurePrepareFolder, TryAsIs, ReopenPage, AddPreparedPage.
+// Local functions: EnsurePrepareFolder, TryAsIs, ReopenPage,
+// DescribeFolderTrouble, AddPreparedPage, DescribeChainEnd.
 #include "tools/pages/TiffPages.h"
 
 #include "OrvImgPDF.h"
 #include "tools/decide/PageCheck.h"
 #include "tools/output/Cleanup.h"
 #include "tools/platform/HostFile.h"
+#include "tools/platform/QuotedName.h"
 #include "tools/prepare/TiffPrepare.h"
 
 namespace {
@@ -16,26 +18,39 @@ namespace {
 std::string g_prepareFolder;
 uint64_t g_cPrepared = 0;
 
+// 0 with *pProblem, a whole message about the temporary folder.
 int EnsurePrepareFolder(std::string *pProblem)
 {
     if (!g_prepareFolder.empty())
         return 1;
-    std::string problem;
-    if (!MakePrivateTempFolder(&g_prepareFolder, &problem)) {
+    if (!MakePrivateTempFolder(&g_prepareFolder, pProblem)) {
         g_prepareFolder.clear();
-        *pProblem = "the page could not be prepared: " + problem;
         return 0;
     }
     return 1;
 }
 
-// The one page of the file, as it is, from its own path.  1 when the
-// library took it.
-int TryAsIs(TIFF_PAGES *pPages, const IMGFILE_INFO &info)
+enum TRY_RESULT {
+    TRY_ADDED,
+    TRY_REFUSED, // the library does not take the file as it is
+    TRY_HELD,    // another program held it for all the time there was
+};
+
+// The one page of the file, as it is, from its own path.  An image that
+// another program takes between the wait for it and this call is waited for
+// again, as every page call does (AddPage); TRY_HELD with *pProblem when it
+// is still held once the time is up.
+TRY_RESULT TryAsIs(TIFF_PAGES *pPages, const IMGFILE_INFO &info, IMAGE_WAIT *pWait, std::string *pProblem)
 {
     // On Windows the library opens the image for itself alone.
     CloseSource(pPages->pSource);
-    return OrvImgPdfFileWrite(pPages->path.c_str(), &info);
+    while (!OrvImgPdfFileWrite(pPages->path.c_str(), &info)) {
+        if (HostProbeLock(pPages->path.c_str()) != HOST_LOCK_HELD)
+            return TRY_REFUSED;
+        if (!WaitForImage(pPages->path, pWait, pProblem))
+            return TRY_HELD;
+    }
+    return TRY_ADDED;
 }
 
 // Reads the file's first page again after a try as it is.  0 with
@@ -57,12 +72,38 @@ int ReopenPage(TIFF_PAGES *pPages, TIFF_PAGE *pPage, std::string *pProblem)
     return 1;
 }
 
+// Why the temporary folder cannot take the prepared page, when it is the
+// folder's trouble and not the page's: it holds no more (full, the quota,
+// the file-size limit), or no file can be made in it.  "" when the page
+// alone failed.
+std::string DescribeFolderTrouble(const PREPARED_PAGE &result)
+{
+    switch (ClassifyHostError(result.nFileError)) {
+    case HOST_ERROR_DEVICE_FULL:
+        return "the device is full";
+    case HOST_ERROR_QUOTA:
+        return "the disk quota is used up";
+    case HOST_ERROR_TOO_LARGE:
+        return "a prepared page would grow past the file-size limit";
+    default:
+        return result.bNotCreated ? "no prepared page can be made there: " + DescribeHostError(result.nFileError)
+                                  : "";
+    }
+}
+
 // The page written as a file the library takes, added, and removed.
 void AddPreparedPage(TIFF_PAGES *pPages, const TIFF_PAGE &page, const IMGFILE_INFO &info, const OUTPUT &output,
                      size_t nPage, IMAGE_WAIT *pWait, TIFF_PAGE_REPORT *pReport)
 {
-    if (!EnsurePrepareFolder(&pReport->problem))
+    // A temporary folder that fails fails every page after this one too:
+    // said once, and the run stops, as it does when the output is full.
+    std::string pageName = NameTiffPage(pPages->path, pReport->nFilePage);
+    const std::string STOP = pageName + " could not be prepared, and no further image was tried";
+    if (!EnsurePrepareFolder(&pReport->problem)) {
+        pReport->problem += "; " + STOP;
+        pReport->outcome = PAGE_NO_ROOM;
         return;
+    }
     std::string prepared = g_prepareFolder + "/page-" + std::to_string(++g_cPrepared) + ".tif";
     // Listed before it exists: an interruption while it is written then
     // removes it too, and removing a path not made yet is harmless.
@@ -77,13 +118,29 @@ void AddPreparedPage(TIFF_PAGES *pPages, const TIFF_PAGE &page, const IMGFILE_IN
     PREPARED_PAGE result;
     if (PrepareTiffPage(&pPages->file, page, info.dwXResolution, info.dwYResolution, prepared.c_str(), &result)) {
         pReport->method = result.method == PREPARED_JOINED ? PAGE_JOINED : PAGE_REENCODED;
-        pReport->outcome = AddPage(prepared, NameTiffPage(pPages->path, pReport->nFilePage), info, output, nPage,
-                                   pWait, &pReport->problem);
-        (void)HostRemoveFile(prepared.c_str());
+        // The library opens the file by a path that leads into the folder
+        // the host holds, whatever has become of the folder's name.
+        pReport->outcome =
+            AddPage(HostGetHeldPath(prepared), pageName, info, output, nPage, pWait, &pReport->problem);
+    } else if (std::string trouble = DescribeFolderTrouble(result); !trouble.empty()) {
+        pReport->problem = QuoteName(HostGetTempFolder()) + ": " + trouble + "; " + STOP;
+        pReport->outcome = PAGE_NO_ROOM;
     } else {
         pReport->problem = result.reason;
     }
-    DropCleanupPath(prepared);
+    // One that cannot be removed now stays listed, for the end of the run.
+    RemoveCleanupPath(prepared);
+}
+
+// Why the file's chain of pages ends at this page, which is none.
+std::string DescribeChainEnd(const TIFF_PAGE &page)
+{
+    if (page.chainEnd == TIFF_CHAIN_LOOPS)
+        return "after page " + std::to_string(page.iPage) + " its chain of pages leads back to an earlier "
+               "page: the file is damaged, and any pages after page " + std::to_string(page.iPage) +
+               " cannot be read";
+    return "only its first " + std::to_string(TIFF_MAX_PAGES) + " pages were read: a file of more pages "
+           "cannot be added whole (split it into files of fewer pages)";
 }
 
 } // namespace
@@ -102,6 +159,11 @@ int AddNextTiffPage(TIFF_PAGES *pPages, uint32_t dwXDpi, uint32_t dwYDpi, bool b
     if (!ReadTiffPage(&pPages->file, &page))
         return 0;
     *pReport = TIFF_PAGE_REPORT{page.iPage + 1, PAGE_REFUSED, PAGE_AS_IS, 1, "", ""};
+    if (page.chainEnd != TIFF_CHAIN_GOES_ON) {
+        pReport->outcome = PAGE_UNREAD;
+        pReport->problem = DescribeChainEnd(page);
+        return 1;
+    }
     if (page.method == TIFF_PAGE_REFUSED) {
         pReport->problem = page.reason;
         return 1;
@@ -122,8 +184,9 @@ int AddNextTiffPage(TIFF_PAGES *pPages, uint32_t dwXDpi, uint32_t dwYDpi, bool b
     pReport->note = plan.note;
 
     if (page.bTryAsIs) {
-        if (TryAsIs(pPages, plan.info)) {
-            pReport->outcome = PAGE_ADDED;
+        TRY_RESULT tried = TryAsIs(pPages, plan.info, pWait, &pReport->problem);
+        if (tried != TRY_REFUSED) {
+            pReport->outcome = tried == TRY_ADDED ? PAGE_ADDED : PAGE_REFUSED;
             return 1;
         }
         if (!ReopenPage(pPages, &page, &pReport->problem))
@@ -135,5 +198,5 @@ int AddNextTiffPage(TIFF_PAGES *pPages, uint32_t dwXDpi, uint32_t dwYDpi, bool b
 
 std::string NameTiffPage(const std::string &path, uint32_t nFilePage)
 {
-    return path + " page " + std::to_string(nFilePage);
+    return QuoteName(path) + " page " + std::to_string(nFilePage);
 }

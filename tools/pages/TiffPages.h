@@ -40,7 +40,9 @@ struct TIFF_PAGE_REPORT {
     uint16_t wOrientation; // for PAGE_ADDED: how the page shows the image (1: as stored)
     std::string note;      // for PAGE_ADDED: "" or PlanPage's note, without the page's name
     std::string problem;   // for PAGE_REFUSED one sentence without the page's
-                           // name; for PAGE_NO_ROOM one about the output
+                           // name; for PAGE_NO_ROOM a whole message about the
+                           // output or the temporary folder; for PAGE_UNREAD
+                           // one about the file, without its name
 };
 
 // Starts reading the TIFF file at path, open in *pSource (which must
@@ -51,9 +53,12 @@ int OpenTiffPages(const std::string &path, BYTE_SOURCE *pSource, TIFF_PAGES *pPa
 // The file's next page as page nPage of the output, at dwXDpi x dwYDpi
 // when given (--dpi; 0 for the page's own), as stored when
 // bStoredOrientation (--orientation=stored).  1 with *pReport; 0 when the
-// file has no more pages.
+// file has no more pages.  Where the file's chain of pages loops back or
+// runs past TIFF_MAX_PAGES, the report is PAGE_UNREAD, which is no page,
+// and the file has no more.  A temporary folder that cannot be made or
+// cannot take a prepared page stops the run (PAGE_NO_ROOM).
 int AddNextTiffPage(TIFF_PAGES *pPages, uint32_t dwXDpi, uint32_t dwYDpi, bool bStoredOrientation,
                     const OUTPUT &output, size_t nPage, IMAGE_WAIT *pWait, TIFF_PAGE_REPORT *pReport);
 
-// "fax.tif page 3", for messages.
+// "fax.tif page 3", for messages (the name quoted as QuoteName does).
 std::string NameTiffPage(const std::string &path, uint32_t nFilePage);

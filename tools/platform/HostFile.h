@@ -1,7 +1,8 @@
 // HostFile.h - the system calls of orvimgpdf beyond the library's: its own
 // reading of image files, lock probing, publishing by a rename that never
-// replaces, removing what it made, interrupt handlers, temporary folders,
-// and telling a full device from other write errors.
+// replaces, removing what it made, interrupt handlers, a private temporary
+// folder and the files made in it, and telling a full device from other
+// write errors.
 //
 // HostFilePosix.cpp and HostFileWin.cpp implement it side by side, as
 // NativePathPosix.cpp and NativePathWin.cpp do NativePath.h; nothing
@@ -13,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 // A file opened by the host itself: a descriptor, or a Windows HANDLE.
@@ -29,6 +31,8 @@ enum HOST_FILE_KIND : uint32_t {
     HOST_KIND_BLOCK_DEVICE,
     HOST_KIND_SOCKET,
     HOST_KIND_OTHER,
+    HOST_KIND_NO_MATCH, // Windows: a wildcard pattern that matched no file,
+                        // which the program was given as it is
 };
 
 // The errors the host's messages name on their own.
@@ -40,7 +44,13 @@ enum HOST_ERROR_KIND : uint32_t {
     HOST_ERROR_QUOTA,       // EDQUOT; ERROR_NOT_ENOUGH_QUOTA
     HOST_ERROR_TOO_LARGE,   // EFBIG: beyond the process's file-size limit
     HOST_ERROR_UNSUPPORTED, // the file system cannot do what was asked
+    HOST_ERROR_REPLACED,    // HOST_ERROR_FOLDER_REPLACED
 };
+
+// The host's own error number, beside the system's: a private folder's name
+// no longer leads to the folder made (another user renamed something of
+// theirs into its place, as it was made or later).
+constexpr int HOST_ERROR_FOLDER_REPLACED = -1;
 
 HOST_ERROR_KIND ClassifyHostError(int nError);
 // The system's own words for the error.
@@ -90,13 +100,45 @@ int HostRenameNoReplace(const char *pszFrom, const char *pszTo, int *pnError);
 // removed (then *pnError is that error, else 0).
 int HostMoveByLink(const char *pszFrom, const char *pszTo, int *pnError);
 
-// Remove a file, or an empty folder.  Safe to call from a signal handler.
-int HostRemoveFile(const char *pszPath);
-int HostRemoveFolder(const char *pszPath);
+// Remove a file, or an empty folder; 0 with *pnError (when given) on
+// failure.  Safe to call from a signal handler.  A file in a private folder
+// (HostMakePrivateFolder) is removed through the folder's handle, and
+// removing the folder lets go of the handle; a private folder whose name
+// leads elsewhere now is not removed (HOST_ERROR_FOLDER_REPLACED).
+int HostRemoveFile(const char *pszPath, int *pnError = nullptr);
+int HostRemoveFolder(const char *pszPath, int *pnError = nullptr);
 
-// Creates a new folder readable by its owner only, named pszPrefix and six
-// characters that make it unique.
-int HostMakeUniqueFolder(const std::string &prefix, std::string *pPath, int *pnError);
+// Creates a new folder readable by its owner only, named prefix and six
+// characters that make it unique, and holds it open: the files made in it
+// later (HostCreateNewFile) are made in this very folder, even if another
+// user who may rename entries of its parent (a TMPDIR without the sticky
+// bit) moves it away and puts a folder of theirs in its place.  The folder
+// is checked once it is held: a folder of its owner's, for its owner alone,
+// empty; one taken over in between (0 with HOST_ERROR_FOLDER_REPLACED) is
+// left as it is.  On Windows the handle keeps the folder from being renamed
+// or removed until HostRemoveFolder.
+int HostMakePrivateFolder(const std::string &prefix, std::string *pPath, int *pnError);
+
+// Creates the new file pszPath for writing, never opening a name that
+// exists (a symbolic link included), readable by its owner only; inside a
+// private folder it is made through the folder's handle.  1 with *ppFile,
+// a stream that writes to it; 0 with *pnError.
+int HostCreateNewFile(const char *pszPath, std::FILE **ppFile, int *pnError);
+
+// The path by which another component (the library) reaches the file
+// pszPath: for a file in a private folder on Linux, one through the
+// folder's descriptor (/proc/self/fd/N/NAME), which no rename of the
+// folder's name can lead elsewhere; else pszPath itself.
+std::string HostGetHeldPath(const std::string &path);
+
+// The longest name a file in folder may have, in the units of
+// HostCountNameUnits: the file system's limit, or 255 when it cannot be
+// asked.
+size_t HostGetNameMax(const std::string &folder);
+// The length of a file name as the file system counts it: bytes on POSIX
+// systems, UTF-16 units on Windows; and the word for them in a message.
+size_t HostCountNameUnits(const std::string &name);
+const char *HostGetNameUnit();
 
 // Six characters from [0-9a-z] for a temporary name, different at each
 // call and in each process.  Not secret: every temporary file is created
@@ -109,10 +151,14 @@ std::string HostGetTempFolder();
 
 // --- interruptions -------------------------------------------------------
 
-// Installs, once, handlers for SIGINT, SIGTERM, SIGHUP and SIGPIPE that call
-// pfnCleanup, then end the process as the signal would (status 128+signal);
-// pfnCleanup must be async-signal-safe.  A write beyond the file-size
-// limit then fails with an error instead of ending the process.  On Windows
+// Installs, once, a handler for every signal whose default action ends the
+// process (SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT, SIGALRM, SIGUSR1,
+// SIGXCPU, the real-time signals, the faults ...; all but SIGKILL, which no
+// program can catch) that calls pfnCleanup, then ends the process as the
+// signal would (status 128+signal); pfnCleanup must be async-signal-safe.
+// A signal ignored or handled by someone else when the run starts (nohup,
+// a sanitizer's runtime) is left so.  A write beyond the file-size limit
+// then fails with an error instead of ending the process.  On Windows
 // Ctrl-C, Ctrl-Break and the console's close are taken instead, and only
 // noted: the main flow acts on them through HostTakeInterrupt, since files
 // the library holds open cannot be removed there.
@@ -124,7 +170,8 @@ void HostInstallInterruptHandlers(void (*pfnCleanup)());
 int HostTakeInterrupt();
 
 // Delays interruptions between these two calls, so that a file and its
-// place on the cleanup list come into being together.
+// place on the cleanup list come into being together.  (The faults the
+// run's own code could cause, SIGSEGV and the like, are not held.)
 void HostHoldInterrupts();
 void HostReleaseInterrupts();
 
@@ -142,6 +189,14 @@ int HostGetFileSizeLimit(uint64_t *pcbLimit);
 
 // --- the console ---------------------------------------------------------
 
+// Once, before anything is opened: standard input, output and error that
+// the run was started without (a shell's 2>&-) are opened on the null
+// device, so that no file the run opens takes their place, where messages
+// would be written into it.  1 with *pfClosed saying which were closed
+// (bit 0 input, bit 1 output, bit 2 error); 0 when one was closed and the
+// null device could not be opened.
+int HostOpenStandardStreams(uint32_t *pfClosed);
+
 // nStream 1: standard output, 2: standard error.
 bool HostIsTerminal(int nStream);
 
@@ -149,3 +204,13 @@ bool HostIsTerminal(int nStream);
 void HostSetBinaryOutput();
 // Writes every byte to standard output.
 int HostWriteStandardOutput(const void *pData, size_t cb, int *pnError);
+
+// --- the system's conventions ---------------------------------------------
+
+// The system's own way to ask a program for its usage: "/?" on Windows;
+// none elsewhere, where "/?" is a path.
+bool HostIsHelpSwitch(const char *pszArg);
+
+// The temporary folder as --help names it: on Windows the folder itself
+// (GetTempPath); elsewhere "TMPDIR", which the user sets.
+std::string HostDescribeTempFolder();

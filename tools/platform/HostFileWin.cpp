@@ -3,16 +3,20 @@
 // Paths are in the ANSI code page, as the library takes them, so the ...A
 // calls take them as they are.  A file the library holds open (without
 // sharing) cannot be removed, so an interruption is only noted here and the
-// main flow closes the document before it removes anything.
+// main flow closes the document before it removes anything.  A private
+// folder is held by a handle that does not share deletion, so that no one
+// can rename it, or put another in its place, while the run uses it.
 //
-// Local functions: OnConsoleEvent, ReadUntilFull.
+// Local functions: OnConsoleEvent, ReadUntilFull, FindHeldFolder.
 #include <windows.h>
 
 #include <fcntl.h>
 #include <io.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "tools/platform/HostFile.h"
 #include "tools/platform/UniqueText.h"
@@ -29,6 +33,22 @@ volatile LONG g_nInterrupt = 0;
 
 // ERROR_DISK_QUOTA_EXCEEDED, which the mingw-w64 headers lack.
 constexpr DWORD ERROR_QUOTA_EXCEEDED_ON_DISK = 1295;
+
+// The private folders held open: a run makes one.
+struct HELD_FOLDER {
+    std::string path;
+    HANDLE hFolder = INVALID_HANDLE_VALUE;
+};
+std::array<HELD_FOLDER, 4> g_aHeldFolders;
+
+HELD_FOLDER *FindHeldFolder(const char *pszPath)
+{
+    for (HELD_FOLDER &folder : g_aHeldFolders) {
+        if (folder.hFolder != INVALID_HANDLE_VALUE && folder.path == pszPath)
+            return &folder;
+    }
+    return nullptr;
+}
 
 BOOL WINAPI OnConsoleEvent(DWORD dwEvent)
 {
@@ -89,6 +109,8 @@ int ReadUntilFull(HANDLE hFile, const uint64_t *pibAt, void *pBuffer, size_t cbW
 
 HOST_ERROR_KIND ClassifyHostError(int nError)
 {
+    if (nError == HOST_ERROR_FOLDER_REPLACED)
+        return HOST_ERROR_REPLACED;
     switch (static_cast<DWORD>(nError)) {
     case ERROR_FILE_EXISTS:
     case ERROR_ALREADY_EXISTS:
@@ -113,6 +135,8 @@ HOST_ERROR_KIND ClassifyHostError(int nError)
 
 std::string DescribeHostError(int nError)
 {
+    if (nError == HOST_ERROR_FOLDER_REPLACED)
+        return "another folder was put in its place";
     char szText[512];
     DWORD cch = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
                                static_cast<DWORD>(nError), 0, szText, sizeof(szText), nullptr);
@@ -131,6 +155,12 @@ int HostOpenRegularFile(const char *pszPath, HOSTFILE *phFile, uint64_t *pcbFile
                                FILE_ATTRIBUTE_NORMAL, nullptr);
     if (hFile == INVALID_HANDLE_VALUE) {
         *pnError = static_cast<int>(GetLastError());
+        // The start-up code hands on a pattern that matches nothing as it
+        // is, and no Windows name holds * or ?.
+        if (std::strpbrk(pszPath, "*?") != nullptr) {
+            *pKind = HOST_KIND_NO_MATCH;
+            return 0;
+        }
         DWORD dwAttributes = GetFileAttributesA(pszPath);
         *pKind = dwAttributes == INVALID_FILE_ATTRIBUTES       ? (ClassifyHostError(*pnError) == HOST_ERROR_NOT_FOUND
                                                                       ? HOST_KIND_MISSING
@@ -220,30 +250,124 @@ int HostMoveByLink(const char *pszFrom, const char *pszTo, int *pnError)
     return 1;
 }
 
-int HostRemoveFile(const char *pszPath)
+int HostRemoveFile(const char *pszPath, int *pnError)
 {
-    return DeleteFileA(pszPath) ? 1 : 0;
+    if (DeleteFileA(pszPath))
+        return 1;
+    if (pnError != nullptr)
+        *pnError = static_cast<int>(GetLastError());
+    return 0;
 }
 
-int HostRemoveFolder(const char *pszPath)
+int HostRemoveFolder(const char *pszPath, int *pnError)
 {
-    return RemoveDirectoryA(pszPath) ? 1 : 0;
+    // The handle that keeps the folder in place would keep it from going.
+    if (HELD_FOLDER *pFolder = FindHeldFolder(pszPath)) {
+        CloseHandle(pFolder->hFolder);
+        pFolder->hFolder = INVALID_HANDLE_VALUE;
+    }
+    if (RemoveDirectoryA(pszPath))
+        return 1;
+    if (pnError != nullptr)
+        *pnError = static_cast<int>(GetLastError());
+    return 0;
 }
 
-int HostMakeUniqueFolder(const std::string &prefix, std::string *pPath, int *pnError)
+int HostMakePrivateFolder(const std::string &prefix, std::string *pPath, int *pnError)
 {
+    HELD_FOLDER *pFree = nullptr;
+    for (HELD_FOLDER &folder : g_aHeldFolders) {
+        if (folder.hFolder == INVALID_HANDLE_VALUE)
+            pFree = &folder;
+    }
+    if (pFree == nullptr) {
+        *pnError = ERROR_TOO_MANY_OPEN_FILES;
+        return 0;
+    }
     for (int nTry = 0; nTry < 100; nTry++) {
         std::string path = prefix + HostMakeUniqueText();
-        if (CreateDirectoryA(path.c_str(), nullptr)) {
-            *pPath = path;
-            *pnError = 0;
-            return 1;
+        if (!CreateDirectoryA(path.c_str(), nullptr)) {
+            *pnError = static_cast<int>(GetLastError());
+            if (*pnError != ERROR_ALREADY_EXISTS)
+                return 0;
+            continue;
         }
-        *pnError = static_cast<int>(GetLastError());
-        if (*pnError != ERROR_ALREADY_EXISTS)
+        // Held without FILE_SHARE_DELETE: no rename or removal while held.
+        // A reparse point put in its place in between is opened as itself,
+        // and refused.
+        HANDLE hFolder = CreateFileA(path.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                     nullptr, OPEN_EXISTING,
+                                     FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        BY_HANDLE_FILE_INFORMATION info;
+        if (hFolder == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(hFolder, &info) ||
+            (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+            (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+            if (hFolder != INVALID_HANDLE_VALUE)
+                CloseHandle(hFolder);
+            *pnError = HOST_ERROR_FOLDER_REPLACED;
             return 0;
+        }
+        pFree->path = path;
+        pFree->hFolder = hFolder;
+        *pPath = path;
+        *pnError = 0;
+        return 1;
     }
     return 0;
+}
+
+int HostCreateNewFile(const char *pszPath, std::FILE **ppFile, int *pnError)
+{
+    *ppFile = nullptr;
+    *pnError = 0;
+    // CREATE_NEW fails on any name that exists, a link's included; no
+    // sharing, as the library opens its files.
+    HANDLE hFile = CreateFileA(pszPath, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (hFile == INVALID_HANDLE_VALUE) {
+        *pnError = static_cast<int>(GetLastError());
+        return 0;
+    }
+    int fd = _open_osfhandle(reinterpret_cast<intptr_t>(hFile), _O_WRONLY | _O_BINARY);
+    if (fd < 0) {
+        *pnError = ERROR_TOO_MANY_OPEN_FILES;
+        CloseHandle(hFile);
+        DeleteFileA(pszPath);
+        return 0;
+    }
+    *ppFile = _fdopen(fd, "wb");
+    if (*ppFile == nullptr) {
+        *pnError = ERROR_TOO_MANY_OPEN_FILES;
+        _close(fd);
+        DeleteFileA(pszPath);
+        return 0;
+    }
+    return 1;
+}
+
+std::string HostGetHeldPath(const std::string &path)
+{
+    // A held folder cannot be renamed: its path leads to it.
+    return path;
+}
+
+size_t HostGetNameMax(const std::string &folder)
+{
+    (void)folder;
+    // NTFS, FAT32's long names, exFAT and ReFS all take 255 UTF-16 units.
+    return 255;
+}
+
+size_t HostCountNameUnits(const std::string &name)
+{
+    if (name.empty())
+        return 0;
+    int cchWide = MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
+    return cchWide > 0 ? static_cast<size_t>(cchWide) : name.size();
+}
+
+const char *HostGetNameUnit()
+{
+    return "characters";
 }
 
 std::string HostMakeUniqueText()
@@ -327,6 +451,14 @@ int HostGetFileSizeLimit(uint64_t *pcbLimit)
     return 0;
 }
 
+int HostOpenStandardStreams(uint32_t *pfClosed)
+{
+    // The library's files are handles of their own, which never take the
+    // place of a standard stream.
+    *pfClosed = 0;
+    return 1;
+}
+
 bool HostIsTerminal(int nStream)
 {
     return _isatty(nStream) != 0;
@@ -353,4 +485,14 @@ int HostWriteStandardOutput(const void *pData, size_t cb, int *pnError)
         cbDone += cbPut;
     }
     return 1;
+}
+
+bool HostIsHelpSwitch(const char *pszArg)
+{
+    return std::strcmp(pszArg, "/?") == 0;
+}
+
+std::string HostDescribeTempFolder()
+{
+    return HostGetTempFolder();
 }

@@ -19,3 +19,6 @@ std::filesystem::path NativePath(const std::string &path);
 // The bytes of a path that std::filesystem made (a parent folder, say), for
 // messages and for the calls that take bytes.
 std::string NarrowPath(const std::filesystem::path &path);
+
+// Whether ch separates a path's folders: '/', and on Windows '\\' too.
+bool IsPathSeparator(char ch);

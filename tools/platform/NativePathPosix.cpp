@@ -11,3 +11,8 @@ std::string NarrowPath(const std::filesystem::path &path)
 {
     return path.native();
 }
+
+bool IsPathSeparator(char ch)
+{
+    return ch == '/';
+}

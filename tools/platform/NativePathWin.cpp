@@ -30,3 +30,8 @@ std::string NarrowPath(const std::filesystem::path &path)
                         nullptr, nullptr);
     return narrow;
 }
+
+bool IsPathSeparator(char ch)
+{
+    return ch == '/' || ch == '\\';
+}

@@ -18,8 +18,10 @@
 #include <memory>
 #include <vector>
 
+#include "tiff/TiffFormat.h"
 #include "tools/codec/fax/FaxDecode.h"
 #include "tools/codec/fax/FaxEncode.h"
+#include "tools/platform/HostFile.h"
 
 namespace {
 
@@ -56,33 +58,33 @@ struct HEAD {
 HEAD BuildHead(const TIFF_PAGE &page, bool bMsbFirst, uint32_t dwT4Options, uint32_t dwXDpi, uint32_t dwYDpi,
                uint32_t cbStrip)
 {
-    constexpr uint16_t SHORT = 3, LONG = 4, RATIONAL = 5;
+    constexpr uint16_t SHORT = TIFF_TYPE_SHORT, LONG = TIFF_TYPE_LONG, RATIONAL = TIFF_TYPE_RATIONAL;
     struct ENTRY {
         uint16_t wTag;
         uint16_t wType;
         uint32_t dwValue;
     };
     std::vector<ENTRY> entries = {
-        {256, LONG, page.dwWidth},
-        {257, LONG, page.dwLength},
-        {258, SHORT, 1},
-        {259, SHORT, 3},
-        {262, SHORT, 0},
+        {TIFF_TAG_IMAGE_WIDTH, LONG, page.dwWidth},
+        {TIFF_TAG_IMAGE_LENGTH, LONG, page.dwLength},
+        {TIFF_TAG_BITS_PER_SAMPLE, SHORT, 1},
+        {TIFF_TAG_COMPRESSION, SHORT, TIFF_COMPRESSION_T4},
+        {TIFF_TAG_PHOTOMETRIC, SHORT, 0},
     };
     if (!bMsbFirst)
-        entries.push_back({266, SHORT, 2});
+        entries.push_back({TIFF_TAG_FILL_ORDER, SHORT, 2});
     const uint32_t cEntries = static_cast<uint32_t>(entries.size()) + 8;
     const uint32_t ibXResolution = 8 + 2 + 12 * cEntries + 4;
     const uint32_t ibStrip = ibXResolution + 16;
     entries.insert(entries.end(), {
-                                      {273, LONG, ibStrip},
-                                      {277, SHORT, 1},
-                                      {278, LONG, page.dwLength},
-                                      {279, LONG, cbStrip},
-                                      {282, RATIONAL, ibXResolution},
-                                      {283, RATIONAL, ibXResolution + 8},
-                                      {292, LONG, dwT4Options},
-                                      {296, SHORT, 2},
+                                      {TIFF_TAG_STRIP_OFFSETS, LONG, ibStrip},
+                                      {TIFF_TAG_SAMPLES_PER_PIXEL, SHORT, 1},
+                                      {TIFF_TAG_ROWS_PER_STRIP, LONG, page.dwLength},
+                                      {TIFF_TAG_STRIP_BYTE_COUNTS, LONG, cbStrip},
+                                      {TIFF_TAG_X_RESOLUTION, RATIONAL, ibXResolution},
+                                      {TIFF_TAG_Y_RESOLUTION, RATIONAL, ibXResolution + 8},
+                                      {TIFF_TAG_T4_OPTIONS, LONG, dwT4Options},
+                                      {TIFF_TAG_RESOLUTION_UNIT, SHORT, 2},
                                   });
 
     HEAD head;
@@ -94,7 +96,7 @@ HEAD BuildHead(const TIFF_PAGE &page, bool bMsbFirst, uint32_t dwT4Options, uint
         PutLe16(&out, entry.wTag);
         PutLe16(&out, entry.wType);
         PutLe32(&out, 1);
-        if (entry.wTag == 279)
+        if (entry.wTag == TIFF_TAG_STRIP_BYTE_COUNTS)
             head.ibByteCount = out.size();
         // A SHORT stands in the value field's first two bytes.
         if (entry.wType == SHORT) {
@@ -116,11 +118,13 @@ struct OUTPUT {
     std::FILE *pFile;
     uint64_t cbStrip;
     std::string *pReason;
+    int *pnFileError;
 };
 
 int FailWrite(OUTPUT *pOut)
 {
-    *pOut->pReason = std::string("the prepared page cannot be written: ") + std::strerror(errno != 0 ? errno : EIO);
+    *pOut->pnFileError = errno != 0 ? errno : EIO;
+    *pOut->pReason = "the prepared page cannot be written: " + DescribeHostError(*pOut->pnFileError);
     return 0;
 }
 
@@ -231,6 +235,8 @@ int PrepareTiffPage(TIFF_FILE *pFile, const TIFF_PAGE &page, uint32_t dwXDpi, ui
     pResult->method = page.method == TIFF_PAGE_JOIN ? PREPARED_JOINED : PREPARED_REENCODED;
     pResult->cbStrip = 0;
     pResult->reason.clear();
+    pResult->nFileError = 0;
+    pResult->bNotCreated = false;
     if (page.method == TIFF_PAGE_REFUSED) {
         pResult->reason = page.reason;
         return 0;
@@ -249,14 +255,15 @@ int PrepareTiffPage(TIFF_FILE *pFile, const TIFF_PAGE &page, uint32_t dwXDpi, ui
 
     // Declared before the file, which uses it until it is closed.
     std::vector<char> abFileBuffer(COPY_BUFFER);
-    errno = 0;
-    std::unique_ptr<std::FILE, FILE_CLOSER> file(std::fopen(pszPath, "wb"));
-    if (!file) {
-        pResult->reason = std::string("the prepared page cannot be written: ") + std::strerror(errno != 0 ? errno : EIO);
+    std::FILE *pNewFile = nullptr;
+    if (!HostCreateNewFile(pszPath, &pNewFile, &pResult->nFileError)) {
+        pResult->reason = "the prepared page cannot be created: " + DescribeHostError(pResult->nFileError);
+        pResult->bNotCreated = true;
         return 0;
     }
+    std::unique_ptr<std::FILE, FILE_CLOSER> file(pNewFile);
     (void)std::setvbuf(file.get(), abFileBuffer.data(), _IOFBF, abFileBuffer.size());
-    OUTPUT out = {file.get(), 0, &pResult->reason};
+    OUTPUT out = {file.get(), 0, &pResult->reason, &pResult->nFileError};
     int nResult = std::fwrite(head.abBytes.data(), 1, head.abBytes.size(), file.get()) == head.abBytes.size()
                       ? 1
                       : FailWrite(&out);
@@ -277,7 +284,7 @@ int PrepareTiffPage(TIFF_FILE *pFile, const TIFF_PAGE &page, uint32_t dwXDpi, ui
     if (std::fclose(file.release()) != 0 && nResult)
         nResult = FailWrite(&out);
     if (!nResult) {
-        (void)std::remove(pszPath);
+        (void)HostRemoveFile(pszPath);
         return 0;
     }
     pResult->cbStrip = out.cbStrip;

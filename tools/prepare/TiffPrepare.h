@@ -35,12 +35,17 @@ struct PREPARED_PAGE {
     PREPARED_METHOD method; // how the strip was made
     uint64_t cbStrip;       // the strip's bytes in the written file
     std::string reason;     // why the page could not be prepared
+    // When the file itself failed, not the page: the system's error, and
+    // whether the file could not even be created.
+    int nFileError;
+    bool bNotCreated;
 };
 
-// Writes page (of *pFile, as ReadTiffPage gave it) to a new file at pszPath,
-// its resolutions given as dwXDpi and dwYDpi pixels per inch (at least 1:
-// the host's choice for the page).  The caller chooses the folder and
-// removes the file after use.  1 with *pResult saying how the strip was
+// Writes page (of *pFile, as ReadTiffPage gave it) to a new file at pszPath
+// (made by HostCreateNewFile: never over a name that exists, through the
+// private folder's handle), its resolutions given as dwXDpi and dwYDpi
+// pixels per inch (at least 1: the host's choice for the page).  The caller
+// chooses the folder and removes the file after use.  1 with *pResult saying how the strip was
 // made; 0 with pResult->reason ("the image data is damaged: row 12 is
 // longer than the page is wide", "cannot be written: ..."), the file
 // removed.  A page the reader refused is refused here too.

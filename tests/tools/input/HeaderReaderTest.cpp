@@ -1,8 +1,10 @@
 // HeaderReaderTest.cpp - the host's header readers: size and density from
 // JPEG and TIFF headers made byte by byte (a JPEG's EXIF block and a TIFF
 // file's first directory are read by the same TIFF reader), from the sample
-// files, and from JPEG files cut short at every length.
+// files, and from JPEG files cut short at every length; and the walk to a
+// JPEG's end marker, on made-up files and on every real one of the tree.
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,10 +14,13 @@
 #include "TiffBuilder.h"
 #include "tools/input/ImageFile.h"
 #include "tools/input/ImageHeader.h"
+#include "tools/input/JpegEnd.h"
 #include "tools/input/JpegHeader.h"
 #include "tools/input/TiffFile.h"
 
 namespace {
+
+using namespace std::string_literals;
 
 std::string Big16(uint32_t dwValue)
 {
@@ -289,17 +294,6 @@ TEST(HeaderReaderTest, TiffSizeAndDensity)
     }
 }
 
-// The density arithmetic at its edges.
-TEST(HeaderReaderTest, DensityPerInch)
-{
-    EXPECT_EQ(GetDensityPerInch(0xFFFFFFFF, 1, DENSITY_INCH), 0xFFFFFFFFu);
-    EXPECT_EQ(GetDensityPerInch(0xFFFFFFFF, 1, DENSITY_CM), 0u) << "beyond 32 bits";
-    EXPECT_EQ(GetDensityPerInch(1, 3, DENSITY_INCH), 0u) << "rounds to 0";
-    EXPECT_EQ(GetDensityPerInch(1, 2, DENSITY_INCH), 1u) << "half rounds up";
-    EXPECT_EQ(GetDensityPerInch(1, 0xFFFFFFFF, DENSITY_CM), 0u);
-    EXPECT_EQ(GetDensityPerInch(300, 1, DENSITY_NONE), 0u);
-}
-
 TEST(HeaderReaderTest, SampleFiles)
 {
     struct Case {
@@ -354,6 +348,106 @@ TEST(HeaderReaderTest, EveryCutOfASampleAsksForMore)
         }
         EXPECT_NE(cbSizeKnown, 0u) << pszName;
     }
+}
+
+// FindJpegEnd on bytes in memory: 1, or 0 with its message.
+int WalkToEnd(const std::string &bytes, std::string *pProblem)
+{
+    BYTE_SOURCE source;
+    OpenMemorySource(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size(), &source);
+    pProblem->clear();
+    return FindJpegEnd(&source, pProblem);
+}
+
+const char CUT_SHORT[] = "JPEG file: cut short: the file ends before its end-of-image marker (EOI), so its image "
+                         "would show only in part";
+
+// The walk passes over segments by their lengths and scan data byte by
+// byte, and only an EOI after a scan ends it.
+TEST(JpegEndTest, MadeUpFiles)
+{
+    const std::string HEAD = DQT + Frame(0xC0, 8, 8) + DHT;
+    const std::string SOS = Segment(0xDA, std::string("\x01\x01\x00\x00\x3F\x00", 6));
+    // An EXIF block holding a thumbnail, with an end marker of its own.
+    const std::string THUMBNAIL = Segment(0xE1, std::string("Exif\0\0\xFF\xD8\xFF\xDB\x00\x02\xFF\xD9", 14));
+    struct Case {
+        const char *pszWhy;
+        std::string bytes;
+        const char *pszProblem; // nullptr: the walk reaches the end
+    };
+    const Case cases[] = {
+        {"one scan", Jpeg(HEAD + SCAN), nullptr},
+        {"stuffed bytes, restarts and fill bytes", Jpeg(HEAD + SOS + "\x12\xFF\x00\x34\xFF\xD0\x56\xFF\xFF\xD9"s),
+         nullptr},
+        {"bytes after the end marker", Jpeg(HEAD + SCAN + "trailing bytes \xFF\xDA"), nullptr},
+        {"progressive: scans with tables between", Jpeg(HEAD + SOS + "\x11\x22" + DHT + SOS + "\x33\xFF\xD9"),
+         nullptr},
+        {"a thumbnail's end marker before the image's", Jpeg(THUMBNAIL + HEAD + SCAN), nullptr},
+        {"a thumbnail's end marker alone", Jpeg(THUMBNAIL + HEAD + SOS + "\x12\x34"), CUT_SHORT},
+        {"cut in the scan", Jpeg(HEAD + SOS + "\x12\x34"), CUT_SHORT},
+        {"cut after a 0xFF of the scan", Jpeg(HEAD + SOS + "\x12\xFF"), CUT_SHORT},
+        {"cut in a segment", Jpeg(HEAD + SOS.substr(0, 5)), CUT_SHORT},
+        {"cut in a length", Jpeg(HEAD + "\xFF\xDA\x00"s), CUT_SHORT},
+        {"no scan before the end marker", Jpeg(HEAD + "\xFF\xD9"),
+         "JPEG file: it has no image data: its end-of-image marker comes before any scan"},
+        {"a length below 2", Jpeg(HEAD + "\xFF\xDA\x00\x01"s),
+         "JPEG file: the image data is damaged: a marker segment with a length below 2"},
+    };
+    for (const Case &c : cases) {
+        std::string problem;
+        EXPECT_EQ(WalkToEnd(c.bytes, &problem), c.pszProblem == nullptr ? 1 : 0) << c.pszWhy;
+        EXPECT_EQ(problem, c.pszProblem == nullptr ? "" : c.pszProblem) << c.pszWhy;
+    }
+}
+
+// The walk reads the file in blocks: a stuffed byte or a marker split
+// between two of them, and a segment longer than a block, are read as in
+// one piece.
+TEST(JpegEndTest, PiecesAcrossItsBlocks)
+{
+    const size_t CB_BLOCK = 64 * 1024;
+    const std::string SOS = Segment(0xDA, std::string("\x01\x01\x00\x00\x3F\x00", 6));
+    std::string head = Jpeg(DQT + Frame(0xC0, 8, 8) + DHT + SOS);
+    for (size_t cbBefore : {CB_BLOCK - 1, CB_BLOCK, CB_BLOCK + 1}) {
+        // The blocks start after the SOI marker.
+        std::string data(cbBefore + 2 - head.size(), '\x5A');
+        std::string stuffed = head + data + "\xFF\x00\x77"s + std::string(100, '\x5A') + "\xFF\xD9";
+        std::string problem;
+        EXPECT_EQ(WalkToEnd(stuffed, &problem), 1) << cbBefore << ": " << problem;
+        std::string end = head + data + "\xFF\xD9";
+        EXPECT_EQ(WalkToEnd(end, &problem), 1) << cbBefore << ": " << problem;
+        EXPECT_EQ(WalkToEnd(end.substr(0, end.size() - 1), &problem), 0) << cbBefore;
+    }
+    // A comment of nearly 64 KiB, twice, before the scan.
+    std::string comments = Segment(0xFE, std::string(65000, '\xFF')) + Segment(0xFE, std::string(65000, 'c'));
+    std::string problem;
+    EXPECT_EQ(WalkToEnd(Jpeg(comments + DQT + Frame(0xC0, 8, 8) + DHT + SCAN), &problem), 1) << problem;
+    EXPECT_EQ(WalkToEnd(Jpeg(comments.substr(0, 70000)), &problem), 0);
+    EXPECT_EQ(problem, CUT_SHORT);
+}
+
+// Every JPEG of the tree, as cameras, scanners and encoders wrote it
+// (baseline, progressive, restart markers, CMYK, EXIF), reaches its end
+// marker; the same file cut before it does not.
+TEST(JpegEndTest, EveryRealJpegReachesItsEnd)
+{
+    size_t cFiles = 0;
+    for (const char *pszFolder : {"samples", "tests/data", "tests/interop/data", "tests/tools/data/jpeg"}) {
+        for (const auto &entry : std::filesystem::directory_iterator(std::string(ORVIMGPDF_PROJECT_DIR) + "/" + pszFolder)) {
+            if (entry.path().extension() != ".jpg")
+                continue;
+            cFiles++;
+            std::string bytes = ReadBytes(entry.path().string()), problem;
+            EXPECT_EQ(WalkToEnd(bytes, &problem), 1) << entry.path() << ": " << problem;
+            size_t ibEnd = bytes.rfind("\xFF\xD9");
+            ASSERT_NE(ibEnd, std::string::npos) << entry.path();
+            for (size_t cb : {bytes.size() / 2, ibEnd + 1, ibEnd}) {
+                EXPECT_EQ(WalkToEnd(bytes.substr(0, cb), &problem), 0) << entry.path() << " cut at " << cb;
+                EXPECT_EQ(problem, CUT_SHORT) << entry.path() << " cut at " << cb;
+            }
+        }
+    }
+    EXPECT_GE(cFiles, 15u);
 }
 
 } // namespace

@@ -203,8 +203,8 @@ TEST_F(TiffPrepareTest, StripEndingWithEolIsReencoded)
 
     // Without the EOL the same strips join.
     WriteRawFaxStrips(source, 300, 20, {EncodeWithCodec(top, false), EncodeWithCodec(bottom, false)}, 10, 0);
-    EXPECT_EQ(Prepare(source, 0, Path("prepared.tif")).method, PREPARED_JOINED);
-    EXPECT_TRUE(LookWithLibtiff(Path("prepared.tif"), 0) == image);
+    EXPECT_EQ(Prepare(source, 0, Path("joined.tif")).method, PREPARED_JOINED);
+    EXPECT_TRUE(LookWithLibtiff(Path("joined.tif"), 0) == image);
 }
 
 TEST_F(TiffPrepareTest, FailuresLeaveNoFile)
@@ -225,7 +225,7 @@ TEST_F(TiffPrepareTest, FailuresLeaveNoFile)
     const FAILURE_CASE CASES[] = {
         {"short.tif", Path("out.tif"), "the image data ends inside row 3", 200},
         {"grey.tif", Path("out.tif"), "8-bit grey; only black-and-white pages can be added", 200},
-        {"good.tif", Path("missing/out.tif"), "the prepared page cannot be written: No such file or directory", 200},
+        {"good.tif", Path("missing/out.tif"), "the prepared page cannot be created: No such file or directory", 200},
         {"good.tif", Path("out.tif"), "the page has no resolution to write", 0},
     };
     for (const FAILURE_CASE &c : CASES) {
@@ -241,6 +241,24 @@ TEST_F(TiffPrepareTest, FailuresLeaveNoFile)
         EXPECT_EQ(result.reason, c.reason) << c.source;
         EXPECT_FALSE(PathExists(c.prepared)) << c.source;
     }
+
+    // A name that exists is never opened: not a file, not a link to one.
+    WriteBytes(Path("victim"), "not to be touched");
+    ASSERT_EQ(symlink(Path("victim").c_str(), Path("link.tif").c_str()), 0);
+    for (const char *pszName : {"victim", "link.tif"}) {
+        BYTE_SOURCE bytes;
+        std::string problem;
+        ASSERT_TRUE(OpenFileSource(Path("good.tif").c_str(), &bytes, &problem));
+        TIFF_FILE file;
+        ASSERT_TRUE(OpenTiffFile(&bytes, &file, &problem));
+        TIFF_PAGE page;
+        ASSERT_TRUE(ReadTiffPage(&file, &page));
+        PREPARED_PAGE result;
+        EXPECT_EQ(PrepareTiffPage(&file, page, 200, 200, Path(pszName).c_str(), &result), 0) << pszName;
+        EXPECT_EQ(result.reason, "the prepared page cannot be created: File exists") << pszName;
+        EXPECT_TRUE(result.bNotCreated) << pszName;
+    }
+    EXPECT_EQ(ReadBytes(Path("victim")), "not to be touched");
 }
 
 // A write the kernel refuses (a file size limit, in a child process) fails

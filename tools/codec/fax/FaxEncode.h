@@ -20,8 +20,9 @@
 
 // An allocator whose new elements are left uninitialised: before each row
 // the encoder grows abOut by the most the row can take and cuts it back to
-// what it wrote, and zeroing that room every row cost a tenth of the
-// coding.
+// what it wrote, and zeroing that room every row, only to overwrite it, was
+// a cost the coding could see (bench/README.md, "Measurements behind the
+// code").
 template <typename T>
 struct UNINITIALISED_ALLOCATOR : std::allocator<T> {
     template <typename U>

@@ -257,6 +257,48 @@ INSTANTIATE_TEST_SUITE_P(Faults, CodecRefuses, ::testing::ValuesIn(BAD_CASES),
                              return std::string(info.param.pszName);
                          });
 
+struct GOOD_CASE {
+    const char *pszName;
+    FAX_CODING coding;
+    uint32_t dwWidth;
+    std::string data;
+    std::vector<std::vector<uint32_t>> rows; // each row's runs, white first
+};
+
+void PrintTo(const GOOD_CASE &c, std::ostream *pOut)
+{
+    *pOut << c.pszName;
+}
+
+// Hand-made data whose rows are known, as libtiff decodes them: the cases
+// libtiff's own writer never makes.
+const GOOD_CASE GOOD_CASES[] = {
+    // 0x80 is no operation: then two literal runs of one byte each.
+    {"packbits_no_op", FAX_CODING_PACKBITS, 8, std::string("\x80\x00\xFF\x00\x0F", 5), {{0, 8}, {4, 4}}},
+    // A repeat run of two 0xFF bytes fills two rows, a literal the third.
+    {"packbits_run_across_rows", FAX_CODING_PACKBITS, 8, std::string("\xFF\xFF\x00\x0F", 4), {{0, 8}, {0, 8}, {4, 4}}},
+    {"none_rows", FAX_CODING_NONE, 8, std::string("\x0F\xF0", 2), {{4, 4}, {0, 4, 4}}},
+};
+
+class CodecDecodes : public ::testing::TestWithParam<GOOD_CASE> {};
+
+TEST_P(CodecDecodes, GoodData)
+{
+    const GOOD_CASE &c = GetParam();
+    std::vector<FAX_ROW> rows;
+    std::string reason;
+    uint32_t cRows = static_cast<uint32_t>(c.rows.size());
+    ASSERT_TRUE(DecodeBytes(c.data, FAX_STRIP{c.coding, c.dwWidth, cRows, 0, true}, &rows, &reason)) << reason;
+    ASSERT_EQ(rows.size(), c.rows.size());
+    for (size_t i = 0; i < rows.size(); i++)
+        EXPECT_EQ(rows[i].adwRuns, c.rows[i]) << "row " << i + 1;
+}
+
+INSTANTIATE_TEST_SUITE_P(HandMade, CodecDecodes, ::testing::ValuesIn(GOOD_CASES),
+                         [](const ::testing::TestParamInfo<GOOD_CASE> &info) {
+                             return std::string(info.param.pszName);
+                         });
+
 // The good rows that a damaged fixture starts with decode, and the messages
 // count rows from the strip's first row on the page.
 TEST_F(CodecTest, ReasonNamesThePageRow)
