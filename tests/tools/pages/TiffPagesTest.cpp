@@ -40,12 +40,12 @@ TEST_F(TiffPagesTest, AsIsPageWaitsForALockedFile)
     });
     IMAGE_WAIT wait{10, 0};
     TIFF_PAGE_REPORT report;
-    ASSERT_EQ(AddNextTiffPage(&pages, 0, 0, output, 1, &wait, &report), 1);
+    ASSERT_EQ(AddNextTiffPage(&pages, 0, 0, false, output, 1, &wait, &report), 1);
     release.join();
     EXPECT_EQ(report.outcome, PAGE_ADDED) << report.problem;
     EXPECT_EQ(report.method, PAGE_AS_IS) << "prepared from the file another program held";
     EXPECT_GE(wait.msWaited, 200u);
-    EXPECT_EQ(AddNextTiffPage(&pages, 0, 0, output, 2, &wait, &report), 0);
+    EXPECT_EQ(AddNextTiffPage(&pages, 0, 0, false, output, 2, &wait, &report), 0);
     EXPECT_EQ(OrvImgPdfClose(), 1);
     EXPECT_TRUE(QpdfCheckClean(pdf));
     unsetenv("TMPDIR");
