@@ -29,10 +29,11 @@ constexpr size_t INPUT_PAD = 16;
 
 // Room around a row's changing elements: one 0 before them (no change lies
 // left of it, so a step back from the first finds none), and after them
-// the three sentinels of the width and room for the 8 that a run of
-// vertical codes copies at once.
+// sentinels of the width, as many as b1 and b2 can be taken past the last
+// change by a run of vertical codes, and room for the 8 such a run copies
+// at once.
 constexpr size_t FRONT = 1;
-constexpr size_t SENTINELS = 3;
+constexpr size_t SENTINELS = 11;
 constexpr size_t BACK = SENTINELS + 8;
 
 inline uint64_t LoadBigEndian64(const uint8_t *pb)
@@ -499,27 +500,28 @@ FAX_FAULT WalkRow2D(READER *r, uint32_t dwWidth, const uint32_t *pdwRef, size_t 
         const STEP step = STEPS[w.qwBits >> (64 - STEP_BITS)];
         const uint32_t cV0 = step.cV0;
         std::memcpy(pa1, pb1, STEP_MAX_V0 * sizeof(uint32_t)); // the room after both lists allows it
-        if (pb1 + cV0 > pRefEnd && cV0 != 0) {
-            // A mode-0 code after the reference's last change puts a1 on
-            // the width: the row ends.
-            const size_t cLeft = pb1 < pRefEnd ? static_cast<size_t>(pRefEnd - pb1) : 0;
-            pa1 += cLeft;
-            Skip(&w, static_cast<uint32_t>(cLeft) + 1);
-            break;
-        }
         pa1 += cV0;
         pb1 += cV0;
         // Selections rather than branches: whether a step starts with
         // mode-0 codes, or is a pass, is what the data decides.
         const int32_t nLastV0 = static_cast<int32_t>(pb1[-1]);
         a0 = cV0 != 0 ? nLastV0 : a0;
+        if (a0 >= nWidth) {
+            // A mode-0 code after the reference's last change put a1 on
+            // the width (the sentinels reach past any run of them): the row
+            // ends there.
+            const uint32_t *pb1Before = pb1 - cV0;
+            const size_t cLeft = pb1Before < pRefEnd ? static_cast<size_t>(pRefEnd - pb1Before) : 0;
+            pa1 = pa1 - cV0 + cLeft;
+            Skip(&w, static_cast<uint32_t>(cLeft) + 1);
+            break;
+        }
 
         if (step.kind <= STEP_PASS) {
             // A vertical code puts a1 near b1; a pass moves a0 to b2 and
             // keeps the colour.  Both are taken the same way, the pass
             // with a1 on b1, where the vertical checks cannot fail.
             const uint32_t dwPass = step.kind; // 1 for a pass, 0 for a vertical code
-            const int32_t nPassMask = -static_cast<int32_t>(dwPass);
             const int32_t a1 = static_cast<int32_t>(pb1[0]) + step.nDelta;
             if (a1 <= a0 || a1 > nWidth) {
                 Skip(&w, step.cV0);
@@ -529,6 +531,7 @@ FAX_FAULT WalkRow2D(READER *r, uint32_t dwWidth, const uint32_t *pdwRef, size_t 
             Skip(&w, step.cBits);
             *pa1 = static_cast<uint32_t>(a1);
             pa1 += 1 - dwPass;
+            const int32_t nPassMask = -static_cast<int32_t>(dwPass);
             a0 = (static_cast<int32_t>(pb1[1]) & nPassMask) | (a1 & ~nPassMask);
             pb1 += 1 + dwPass;
             if (a0 >= nWidth) {
