@@ -1,18 +1,27 @@
 // FaxCheck.cpp - the walk over fax codes that checks a strip.
 //
 // The reader keeps the next bits in a 64-bit window, most significant
-// first, and tops it up with one 8-byte load when fewer than 32 are left;
-// the bits of the window beyond its count are the stream's next bits (or 0
-// past the end), so a look ahead never needs a second load.  Where the
-// reader stands in the strip follows from the bytes it has loaded and the
-// bits still in the window, so consuming a code costs a shift and a
-// subtraction.  The strip is read FAX_INPUT_BUFFER bytes at a time, its
-// bits reversed for FillOrder 2, with zero bytes after the last ones.
+// first, and tops it up with one 8-byte load: at every step of the walks'
+// main loops (whether the window runs low depends on the codes, and a
+// branch on that would be mispredicted every few steps), and elsewhere
+// when fewer than 32 bits are left.  The bits of the window beyond its
+// count are the stream's next bits (or 0 past the end), so a look ahead
+// never needs a second load.  Where the reader stands in the strip follows
+// from the bytes it has loaded and the bits still in the window, so taking
+// a code costs a shift and a subtraction.  The strip is read
+// FAX_INPUT_BUFFER bytes at a time, its bits reversed for FillOrder 2, with
+// zero bytes after the last ones.
+//
+// The walks are bound by the instructions they run and the branches the
+// processor mispredicts, so they take several codes a table lookup where
+// they can, select with masks where the data decides, and keep the reader
+// in locals.  What they accept and refuse is the decoder's, row for row.
 //
 // Local functions: LoadBigEndian64, CountLeadingZeros64, ReverseBits,
-// Fetch, RefillSlow, Refill, Skip, Position, PastEnd, OnlyZerosLeft,
-// SkipZeros, RowFault, WalkRun, RunFault, PushChange, CopyChanges,
-// WalkRow1D, WalkRow2D, WalkRowStart, WalkRow, DescribeFault, ShortFault.
+// Fetch, FastRefill, RefillSlow, Refill, Next, Skip, Position, StripEnd,
+// PastEnd, OnlyZerosLeft, SkipZeros, RowFault, WalkRun, RunFault,
+// PushChange, WalkRow1D, MakeRunStep, BuildRunSteps, WalkRow1DFast,
+// BuildSteps, WalkRow2D, WalkRowStart, WalkRow, DescribeFault, ShortFault.
 #include "tools/fax/FaxCheck.h"
 
 #include <algorithm>
@@ -42,6 +51,13 @@ inline uint64_t LoadBigEndian64(const uint8_t *pb)
     return uint64_t{pb[0]} << 56 | uint64_t{pb[1]} << 48 | uint64_t{pb[2]} << 40 | uint64_t{pb[3]} << 32 |
            uint64_t{pb[4]} << 24 | uint64_t{pb[5]} << 16 | uint64_t{pb[6]} << 8 | uint64_t{pb[7]};
 }
+
+// A condition that is almost never true, for the compiler's layout.
+#if defined(__GNUC__)
+#define FAX_RARE(condition) __builtin_expect(!!(condition), 0)
+#else
+#define FAX_RARE(condition) (condition)
+#endif
 
 // For a value that is not 0.
 inline uint32_t CountLeadingZeros64(uint64_t qw)
@@ -156,13 +172,19 @@ void RefillSlow(READER *r)
 
 inline void Refill(READER *r, WINDOW *w)
 {
-    if (w->pbNext < w->pbLimit) {
+    if (!FAX_RARE(w->pbNext >= w->pbLimit)) {
         FastRefill(w);
     } else {
         r->window = *w;
         RefillSlow(r);
         *w = r->window;
     }
+}
+
+// The next cBits bits (1 to 32), to index a table with.
+inline size_t Next(const WINDOW *w, uint32_t cBits)
+{
+    return static_cast<size_t>(w->qwBits >> (64 - cBits));
 }
 
 // Takes c bits, at most the window's count.
@@ -248,7 +270,7 @@ inline RUN_END WalkRun(READER *r, WINDOW *w, const FAX_ENTRY *pTable, uint32_t c
     for (;;) {
         if (w->cBits < 32)
             Refill(r, w);
-        const FAX_ENTRY &entry = pTable[w->qwBits >> (64 - cIndexBits)];
+        const FAX_ENTRY &entry = pTable[Next(w, cIndexBits)];
         if (entry.kind == FAX_ENTRY_TERMINATING) {
             Skip(w, entry.cBits);
             *pdwRun = dwRun + entry.wRun;
@@ -293,9 +315,9 @@ inline void PushChange(uint32_t *pdwChanges, size_t *pc, uint32_t dwPos)
         pdwChanges[(*pc)++] = dwPos;
 }
 
-// A modified Huffman row: white and black runs in turn up to the width.
-// With STORE its changes go to pdwChanges, for a row coded against it.
-template <bool STORE>
+// A modified Huffman row of two-dimensional data: white and black runs in
+// turn up to the width, its changes into pdwChanges for the row coded
+// against it.
 FAX_FAULT WalkRow1D(READER *r, uint32_t dwWidth, uint32_t *pdwChanges, size_t *pcChanges)
 {
     WINDOW w = r->window;
@@ -315,8 +337,7 @@ FAX_FAULT WalkRow1D(READER *r, uint32_t dwWidth, uint32_t *pdwChanges, size_t *p
         dwPos += dwRun;
         if (dwPos == dwWidth)
             break;
-        if (STORE)
-            PushChange(pdwChanges, &cChanges, dwPos);
+        PushChange(pdwChanges, &cChanges, dwPos);
 
         end = WalkRun<FAX_BLACK>(r, &w, dwWidth - dwPos, &dwRun);
         if (end != RUN_DONE)
@@ -328,8 +349,7 @@ FAX_FAULT WalkRow1D(READER *r, uint32_t dwWidth, uint32_t *pdwChanges, size_t *p
         dwPos += dwRun;
         if (dwPos == dwWidth)
             break;
-        if (STORE)
-            PushChange(pdwChanges, &cChanges, dwPos);
+        PushChange(pdwChanges, &cChanges, dwPos);
     }
     r->window = w;
     if (end != RUN_DONE)
@@ -393,7 +413,7 @@ FAX_FAULT WalkRow1DFast(READER *r, uint32_t dwWidth)
     RUN_END end = RUN_DONE;
     for (;;) {
         Refill(r, &w);
-        const uint32_t dwStep = RUN_STEPS[dwColour][w.qwBits >> (64 - RUN_STEP_BITS)];
+        const uint32_t dwStep = RUN_STEPS[dwColour][Next(&w, RUN_STEP_BITS)];
         const uint32_t dwPixels = dwStep & (2 * RUN_STEP_NONE - 1);
         if (dwPos + dwPixels < dwWidth) {
             dwPos += dwPixels;
@@ -428,6 +448,7 @@ FAX_FAULT WalkRow1DFast(READER *r, uint32_t dwWidth)
 // as much as the rest of a step).
 constexpr uint32_t STEP_BITS = 12;
 constexpr uint32_t STEP_MAX_V0 = 8;
+static_assert(STEP_MAX_V0 < STEP_BITS, "a step's bits hold its mode-0 codes and more");
 
 enum STEP_KIND : uint8_t {
     STEP_VERTICAL = 0, // a vertical code other than mode 0 follows the 1s
@@ -452,7 +473,7 @@ constexpr std::array<STEP, (1u << STEP_BITS)> BuildSteps()
             cOnes++;
         STEP step = {static_cast<uint8_t>(std::min(cOnes, STEP_MAX_V0)),
                      static_cast<uint8_t>(std::min(cOnes, STEP_MAX_V0)), 0, STEP_V0_ONLY};
-        if (cOnes <= STEP_MAX_V0 && cOnes < STEP_BITS) {
+        if (cOnes <= STEP_MAX_V0) {
             // The code after the 1s is known when every way of going on
             // past the table's bits gives the same code, within them.
             uint32_t cKnown = STEP_BITS - cOnes;
@@ -490,14 +511,15 @@ FAX_FAULT WalkRow2D(READER *r, uint32_t dwWidth, const uint32_t *pdwRef, size_t 
     const uint32_t *pb1 = pdwRef;
     const uint32_t *const pRefEnd = pdwRef + cRef; // the first sentinel
     uint32_t *pa1 = pdwChanges;                    // where the next change goes
-    int32_t a0 = -1;                               // before the first pixel
+    // cppcheck-suppress variableScope ; a0 goes on from one step of the loop to the next
+    int32_t a0 = -1; // before the first pixel
     FAX_FAULT fault = FAX_FAULT_NONE;
     RUN_END end = RUN_DONE;
     for (;;) {
         // Topped up every step: whether the window runs low depends on the
         // codes, and a branch on that would be mispredicted every few steps.
         Refill(r, &w);
-        const STEP step = STEPS[w.qwBits >> (64 - STEP_BITS)];
+        const STEP step = STEPS[Next(&w, STEP_BITS)];
         const uint32_t cV0 = step.cV0;
         std::memcpy(pa1, pb1, STEP_MAX_V0 * sizeof(uint32_t)); // the room after both lists allows it
         pa1 += cV0;
@@ -506,7 +528,7 @@ FAX_FAULT WalkRow2D(READER *r, uint32_t dwWidth, const uint32_t *pdwRef, size_t 
         // mode-0 codes, or is a pass, is what the data decides.
         const int32_t nLastV0 = static_cast<int32_t>(pb1[-1]);
         a0 = cV0 != 0 ? nLastV0 : a0;
-        if (a0 >= nWidth) {
+        if (FAX_RARE(a0 >= nWidth)) {
             // A mode-0 code after the reference's last change put a1 on
             // the width (the sentinels reach past any run of them): the row
             // ends there.
@@ -523,7 +545,7 @@ FAX_FAULT WalkRow2D(READER *r, uint32_t dwWidth, const uint32_t *pdwRef, size_t 
             // with a1 on b1, where the vertical checks cannot fail.
             const uint32_t dwPass = step.kind; // 1 for a pass, 0 for a vertical code
             const int32_t a1 = static_cast<int32_t>(pb1[0]) + step.nDelta;
-            if (a1 <= a0 || a1 > nWidth) {
+            if (FAX_RARE(a1 <= a0 || a1 > nWidth)) {
                 Skip(&w, step.cV0);
                 fault = RowFault(r, &w, FAX_FAULT_OUTSIDE);
                 break;
@@ -534,15 +556,15 @@ FAX_FAULT WalkRow2D(READER *r, uint32_t dwWidth, const uint32_t *pdwRef, size_t 
             const int32_t nPassMask = -static_cast<int32_t>(dwPass);
             a0 = (static_cast<int32_t>(pb1[1]) & nPassMask) | (a1 & ~nPassMask);
             pb1 += 1 + dwPass;
-            if (a0 >= nWidth) {
+            if (FAX_RARE(a0 >= nWidth)) {
                 pa1 -= 1 - dwPass; // a1 on the width is no change
                 break;
             }
             // After a1 went left of b1, the change before b1 may still be
             // right of it; after it went right, b2 may not be.
-            if (pb1[-2] > static_cast<uint32_t>(a0))
+            if (FAX_RARE(pb1[-2] > static_cast<uint32_t>(a0)))
                 pb1 -= 2;
-            while (*pb1 <= static_cast<uint32_t>(a0))
+            while (FAX_RARE(*pb1 <= static_cast<uint32_t>(a0)))
                 pb1 += 2;
             continue;
         }
@@ -551,7 +573,7 @@ FAX_FAULT WalkRow2D(READER *r, uint32_t dwWidth, const uint32_t *pdwRef, size_t 
             continue;
 
         // Another code: horizontal, or one that ends the walk.
-        const FAX_MODE_ENTRY &mode = FAX_MODE_TABLE[w.qwBits >> (64 - FAX_MODE_BITS)];
+        const FAX_MODE_ENTRY &mode = FAX_MODE_TABLE[Next(&w, FAX_MODE_BITS)];
         if (mode.mode != FAX_MODE_HORIZONTAL) {
             r->window = w;
             if (mode.mode == FAX_MODE_EXTENSION)
@@ -662,7 +684,7 @@ FAX_FAULT WalkRow(READER *r, const FAX_STRIP &strip, ROWS *pRows)
     case FAX_CODING_T4_2D:
         fault = WalkRowStart(r, true, &bOneD);
         if (fault == FAX_FAULT_NONE)
-            fault = bOneD ? WalkRow1D<true>(r, strip.dwWidth, pRows->pdwChanges, &cChanges)
+            fault = bOneD ? WalkRow1D(r, strip.dwWidth, pRows->pdwChanges, &cChanges)
                           : WalkRow2D(r, strip.dwWidth, pRows->pdwReference, pRows->cReference, pRows->pdwChanges,
                                       &cChanges, false);
         break;

@@ -149,7 +149,7 @@ int EncodeFaxG4Row(FAX_G4_ENCODER *pEncoder, const FAX_ROW &row)
     // up to 13 bits each at most, and the make-up codes of 2,560 that runs
     // longer than 2,623 pixels take besides.
     size_t cbBefore = p->abOut.size();
-    size_t cbitMost = (cRow + p->cReference + 4) * 56 + (p->dwWidth / FAX_MAX_MAKEUP + 2) * 12 + 64;
+    size_t cbitMost = (cRow + p->cReference + 4) * 56 + (size_t{p->dwWidth} / FAX_MAX_MAKEUP + 2) * 12 + 64;
     p->abOut.resize(cbBefore + cbitMost / 8 + 8);
     BIT_WRITER writer = {p->qwBits, p->cBits, p->abOut.data() + cbBefore};
 
