@@ -424,6 +424,32 @@ TEST(CheckPasses, StripsLongerThanTheBuffer)
     RemoveTree(dir);
 }
 
+// A strip said to run past the end of its file ends where the file does,
+// for the check as for the decoder.
+TEST(CheckPasses, StripPastTheEndOfTheFile)
+{
+    std::string dir = MakeTempDir(), path = dir + "/short.tif";
+    BILEVEL image = MakeImage(PATTERN_TEXT, 1728, 40, 2);
+    std::string data = EncodeWithCodec(image, true);
+    WriteBytes(path, "header" + data);
+    BYTE_SOURCE source;
+    std::string problem;
+    ASSERT_TRUE(OpenFileSource(path.c_str(), &source, &problem)) << problem;
+    FAX_CHECKER checker;
+    FAX_STRIP format = {T4_1D, 1728, 40, 0, true};
+    EXPECT_EQ(CheckFaxStrip(&checker, &source, 6, data.size() + 1000, format), 1) << checker.reason;
+    format.cRows = 41;
+    EXPECT_EQ(CheckFaxStrip(&checker, &source, 6, data.size() + 1000, format), 0);
+    EXPECT_EQ(checker.reason, "the image data ends inside row 41");
+    FAX_DECODER decoder;
+    FAX_ROW row;
+    ASSERT_TRUE(StartFaxStrip(&decoder, &source, 6, data.size() + 1000, format));
+    while (DecodeFaxRow(&decoder, &row)) {
+    }
+    EXPECT_EQ(decoder.reason, checker.reason);
+    RemoveTree(dir);
+}
+
 // What the check says of a strip it cannot check, and the message of a
 // damaged one.
 TEST(CheckPasses, FormatsAndMessages)
