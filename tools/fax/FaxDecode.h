@@ -28,9 +28,9 @@
 // least significant first, whatever the coding.
 //
 // A strip that is not a valid coding of its rows (a row too long or too
-// short, a code that is not one, a missing EOL, data that ends early, a
-// two-dimensional code pointing outside the row) stops the decoding with a
-// reason in words; the decoder never reads outside the strip, and every
+// short, a code that is not one, a missing EOL, an empty row between two
+// EOLs, data that ends early, a two-dimensional code pointing outside the
+// row) stops the decoding with a reason in words; the decoder never reads outside the strip, and every
 // call consumes data or ends, so damaged data cannot make it loop.
 #pragma once
 
