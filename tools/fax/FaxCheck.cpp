@@ -515,10 +515,15 @@ FAX_FAULT WalkRow2D(READER *r, uint32_t dwWidth, const uint32_t *pdwRef, size_t 
     int32_t a0 = -1; // before the first pixel
     FAX_FAULT fault = FAX_FAULT_NONE;
     RUN_END end = RUN_DONE;
-    for (;;) {
-        // Topped up every step: whether the window runs low depends on the
-        // codes, and a branch on that would be mispredicted every few steps.
-        Refill(r, &w);
+    for (uint32_t iStep = 0;; iStep++) {
+        // Topped up every fourth step, a pattern the processor predicts
+        // (whether the window runs low depends on the codes, and a branch
+        // on that would be mispredicted every few steps): a top-up leaves
+        // 56 bits or more, and a step takes STEP_BITS at most.  A step of
+        // another code tops up at the next.
+        static_assert(4 * STEP_BITS <= 56, "four steps a top-up");
+        if ((iStep & 3) == 0)
+            Refill(r, &w);
         const STEP step = STEPS[Next(&w, STEP_BITS)];
         const uint32_t cV0 = step.cV0;
         std::memcpy(pa1, pb1, STEP_MAX_V0 * sizeof(uint32_t)); // the room after both lists allows it
@@ -618,6 +623,7 @@ FAX_FAULT WalkRow2D(READER *r, uint32_t dwWidth, const uint32_t *pdwRef, size_t 
             break;
         while (*pb1 <= a2)
             pb1 += 2;
+        iStep |= 3; // the runs may have left fewer bits than four steps take
     }
     r->window = w;
     if (end != RUN_DONE)
