@@ -1,10 +1,11 @@
 // FaxCheck.cpp - the walk over fax codes that checks a strip.
 //
 // The reader keeps the next bits in a 64-bit window, most significant
-// first, and tops it up with one 8-byte load: at every step of the walks'
-// main loops (whether the window runs low depends on the codes, and a
-// branch on that would be mispredicted every few steps), and elsewhere
-// when fewer than 32 bits are left.  The bits of the window beyond its
+// first, and tops it up with one 8-byte load: at every step of the 1-D
+// walk's main loop and every fourth of the 2-D walk's (whether the window
+// runs low depends on the codes, and a branch on that would be
+// mispredicted every few steps), and elsewhere when fewer than 32 bits
+// are left.  The bits of the window beyond its
 // count are the stream's next bits (or 0 past the end), so a look ahead
 // never needs a second load.  Where the reader stands in the strip follows
 // from the bytes it has loaded and the bits still in the window, so taking
@@ -450,11 +451,12 @@ constexpr uint32_t STEP_BITS = 12;
 constexpr uint32_t STEP_MAX_V0 = 8;
 static_assert(STEP_MAX_V0 < STEP_BITS, "a step's bits hold its mode-0 codes and more");
 
+// The walk takes a pass's kind, 1, and a vertical code's, 0, as numbers.
 enum STEP_KIND : uint8_t {
     STEP_VERTICAL = 0, // a vertical code other than mode 0 follows the 1s
     STEP_PASS = 1,     // a pass code follows the 1s
-    STEP_V0_ONLY,  // the 1s, and what follows them is not known yet
-    STEP_OTHER,    // a horizontal, extension or zeros code follows the 1s
+    STEP_V0_ONLY,      // the 1s, and what follows them is not known yet
+    STEP_OTHER,        // a horizontal, extension or zeros code follows the 1s
 };
 
 struct STEP {
