@@ -14,8 +14,10 @@
 // with an index each (as FaxDecode.cpp walks them): changes to black stand
 // at even places, so b1's place keeps the parity of a0's colour.
 //
-// Local functions: PutBits, PutRun, FlushBytes, SetChanges.
+// Local functions: PutBits, PutRun, SetChanges.
 #include "tools/fax/FaxG4Encode.h"
+
+#include <cstring>
 
 #include "tools/fax/FaxCodes.h"
 #include "tools/fax/FaxDecode.h"
@@ -25,19 +27,23 @@ namespace {
 // The sentinels after a list of changes: b1 and b2 always exist.
 constexpr size_t SENTINELS = 3;
 
-// The vertical codes, indexed by a1 - b1 + 3.
-constexpr FAX_CODE VERTICAL_CODES[7] = {
+// The codes of the vertical modes, indexed by a1 - b1 + 3, and after them
+// the pass code: a row's common codes, chosen from one table.
+constexpr FAX_CODE STEP_CODES[8] = {
     FAX_MODE_CODES[8].code, FAX_MODE_CODES[7].code, FAX_MODE_CODES[6].code, FAX_MODE_CODES[2].code,
-    FAX_MODE_CODES[3].code, FAX_MODE_CODES[4].code, FAX_MODE_CODES[5].code,
+    FAX_MODE_CODES[3].code, FAX_MODE_CODES[4].code, FAX_MODE_CODES[5].code, FAX_MODE_CODES[0].code,
 };
 static_assert(FAX_MODE_CODES[8].mode == FAX_MODE_VL3 && FAX_MODE_CODES[2].mode == FAX_MODE_V0 &&
-                  FAX_MODE_CODES[5].mode == FAX_MODE_VR3,
-              "the vertical codes in order of a1 - b1");
-constexpr FAX_CODE PASS_CODE = FAX_MODE_CODES[0].code;
+                  FAX_MODE_CODES[5].mode == FAX_MODE_VR3 && FAX_MODE_CODES[0].mode == FAX_MODE_PASS,
+              "the vertical codes in order of a1 - b1, then the pass code");
+constexpr size_t PASS_INDEX = 7;
 constexpr FAX_CODE HORIZONTAL_CODE = FAX_MODE_CODES[1].code;
 
-// Bits gather in qwBits and go to pbOut 32 at a time; EncodeFaxG4Row makes
-// room in abOut for the most a row can take.
+// Bits gather in qwBits, fewer than 8 between codes: each code's whole
+// bytes go to pbOut at once, as one 8-byte store whose bytes past them the
+// next store writes again.  No branch decides when to write.  EncodeFaxG4Row
+// makes room in abOut for the most a row can take and for the last store's
+// reach.
 struct BIT_WRITER {
     uint64_t qwBits;
     uint32_t cBits;
@@ -46,18 +52,18 @@ struct BIT_WRITER {
 
 inline void PutBits(BIT_WRITER *pWriter, FAX_CODE code)
 {
-    if (pWriter->cBits >= 32) {
-        uint32_t dwHigh = static_cast<uint32_t>(pWriter->qwBits >> 32);
-        pWriter->pbOut[0] = static_cast<uint8_t>(dwHigh >> 24);
-        pWriter->pbOut[1] = static_cast<uint8_t>(dwHigh >> 16);
-        pWriter->pbOut[2] = static_cast<uint8_t>(dwHigh >> 8);
-        pWriter->pbOut[3] = static_cast<uint8_t>(dwHigh);
-        pWriter->pbOut += 4;
-        pWriter->qwBits <<= 32;
-        pWriter->cBits -= 32;
-    }
     pWriter->qwBits |= static_cast<uint64_t>(code.wCode) << (64 - pWriter->cBits - code.cBits);
     pWriter->cBits += code.cBits;
+#if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    uint64_t qwOut = __builtin_bswap64(pWriter->qwBits);
+    std::memcpy(pWriter->pbOut, &qwOut, 8);
+#else
+    for (size_t i = 0; i < 8; i++)
+        pWriter->pbOut[i] = static_cast<uint8_t>(pWriter->qwBits >> (56 - 8 * i));
+#endif
+    pWriter->pbOut += pWriter->cBits / 8;
+    pWriter->qwBits <<= pWriter->cBits & ~7u;
+    pWriter->cBits &= 7;
 }
 
 // A run as make-up codes of 2,560 while more than 2,623 pixels are left,
@@ -73,16 +79,6 @@ inline void PutRun(BIT_WRITER *pWriter, uint32_t colour, uint32_t dwRun)
         dwRun %= 64;
     }
     PutBits(pWriter, FAX_TERMINATING[colour][dwRun]);
-}
-
-// Moves the whole bytes of the bit window out.
-inline void FlushBytes(BIT_WRITER *pWriter)
-{
-    while (pWriter->cBits >= 8) {
-        *pWriter->pbOut++ = static_cast<uint8_t>(pWriter->qwBits >> 56);
-        pWriter->qwBits <<= 8;
-        pWriter->cBits -= 8;
-    }
 }
 
 // The row's changes into pdwChanges, then the sentinels; their count.  A
@@ -150,7 +146,7 @@ int EncodeFaxG4Row(FAX_G4_ENCODER *pEncoder, const FAX_ROW &row)
     // longer than 2,623 pixels take besides.
     size_t cbBefore = p->abOut.size();
     size_t cbitMost = (cRow + p->cReference + 4) * 56 + (size_t{p->dwWidth} / FAX_MAX_MAKEUP + 2) * 12 + 64;
-    p->abOut.resize(cbBefore + cbitMost / 8 + 8);
+    p->abOut.resize(cbBefore + cbitMost / 8 + 16);
     BIT_WRITER writer = {p->qwBits, p->cBits, p->abOut.data() + cbBefore};
 
     const int64_t nWidth = p->dwWidth;
@@ -161,24 +157,23 @@ int EncodeFaxG4Row(FAX_G4_ENCODER *pEncoder, const FAX_ROW &row)
         const int64_t a1 = pdwRow[i];
         const int64_t b1 = pdwRef[j];
         const int64_t b2 = pdwRef[j + 1];
-        if (b2 < a1) {
-            PutBits(&writer, PASS_CODE);
-            a0 = b2;
-            j += 2;
-            continue;
-        }
         const int64_t nDelta = a1 - b1;
-        if (nDelta >= -3 && nDelta <= 3) {
-            PutBits(&writer, VERTICAL_CODES[nDelta + 3]);
-            a0 = a1;
-            i++;
+        const bool bPass = b2 < a1;
+        if (bPass || (nDelta >= -3 && nDelta <= 3)) {
+            // A pass or a vertical code, chosen and followed by selection
+            // rather than by branches: which it is, the data decides.
+            PutBits(&writer, STEP_CODES[bPass ? PASS_INDEX : static_cast<size_t>(nDelta + 3)]);
+            a0 = bPass ? b2 : a1;
+            i += bPass ? 0 : 1;
             if (a0 >= nWidth)
                 break;
-            // The next b1 is of the other colour: the change before b1 when
+            // After a pass b1 is two changes on.  After a vertical code
+            // the next b1 is of the other colour: the change before b1 when
             // that lies right of a1 (a1 went left of b1), else the first of
             // that parity right of a1.
-            j = j > 0 && pdwRef[j - 1] > a1 ? j - 1 : j + 1;
-            while (pdwRef[j] <= a1)
+            const size_t jNext = j + (bPass ? 2 : 1);
+            j = !bPass && j > 0 && pdwRef[j - 1] > a1 ? j - 1 : jNext;
+            while (pdwRef[j] <= a0)
                 j += 2;
             continue;
         }
@@ -195,7 +190,6 @@ int EncodeFaxG4Row(FAX_G4_ENCODER *pEncoder, const FAX_ROW &row)
             j += 2;
     }
 
-    FlushBytes(&writer);
     p->abOut.resize(static_cast<size_t>(writer.pbOut - p->abOut.data()));
     p->qwBits = writer.qwBits;
     p->cBits = writer.cBits;
@@ -208,11 +202,10 @@ void FinishFaxG4Encoder(FAX_G4_ENCODER *pEncoder)
 {
     FAX_G4_ENCODER *p = pEncoder;
     size_t cbBefore = p->abOut.size();
-    p->abOut.resize(cbBefore + 8);
+    p->abOut.resize(cbBefore + 16);
     BIT_WRITER writer = {p->qwBits, p->cBits, p->abOut.data() + cbBefore};
     PutBits(&writer, FAX_EOL);
     PutBits(&writer, FAX_EOL);
-    FlushBytes(&writer);
     if (writer.cBits > 0) {
         *writer.pbOut++ = static_cast<uint8_t>(writer.qwBits >> 56);
         writer.qwBits = 0;
