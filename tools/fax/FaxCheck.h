@@ -7,23 +7,28 @@
 // codings, fill bits, EOLs, FillOrder 2, the same faults and the same row
 // in the reason), so a strip the check passes decodes row for row, and one
 // it refuses fails to decode at the same row.  It is a walker of its own
-// rather than the decoder without its output: the decoder hands out every
-// row as runs through a byte-at-a-time reader, and the check has to run
-// close to the speed of reading the data, so it reads 64 bits at a time,
-// takes a run of vertical-mode-0 codes (a run of 1 bits in two-dimensional
-// data, the commonest code of all) in one step, and stores nothing of a
-// one-dimensional strip.  The code tables are FaxCodes.h's, shared with the
-// decoder.
+// rather than the decoder without its output, sharing the decoder's code
+// tables (FaxCodes.h): the decoder hands out every row as runs through a
+// byte-at-a-time reader, while the check, which runs on every page that
+// goes in unchanged, reads 64 bits at a time, takes several codes a table
+// lookup (a row's one-dimensional runs while they end short of the width;
+// a run of vertical-mode-0 codes, 1 bits, and the code after it), and
+// stores nothing of a one-dimensional strip.  Keeping the two in step is
+// the fuzz target's work (fuzz/FaxFuzzer.cpp) and the tests'.
+//
+// An EOL right after another (fill bits between them or not) is an empty
+// row, damage to the check as to the decoder: a reader shows it as a row
+// of its own, and every row after it one lower.
 //
 // Besides the rows' codes, the check looks at what follows the strip's
 // last row: a strip must not hold more rows than it is given.  After the
 // last row the strip may end, or hold padding (0 bits), an EOL, an RTC or
 // EOFB (two EOLs and more), and anything at all after those; what it must
-// not hold is one more whole row (an EOL and codes that add up to the
-// width, in Group 3; codes that add up to the width, in Group 4).  Fill
-// bits are 0 bits before an EOL, so in Group 3 data with fill bits they
-// are padding too.  Trailing bytes that do not make a whole row are no row
-// any reader shows, and are let be.
+// not hold is one more whole row, one the decoder would take (in Group 3
+// with or without its EOL).  Fill bits are 0 bits before an EOL, so in
+// Group 3 data with fill bits they are padding too.  Trailing bytes that
+// do not make a whole row are no row that a reader, stopping after the
+// page's rows, shows, and are let be.
 //
 // Memory: an input buffer of FAX_INPUT_BUFFER bytes and two rows' worth of
 // changing elements, kept from strip to strip.
