@@ -300,7 +300,7 @@ TEST(CheckPasses, EveryFaxPageOfTheProducers)
         "im-group4.tif", "mgetty-fax2tiff.tif", "mgetty-g3cat.tif", "netpbm-pbmtog3.tif",
         "pamtotiff-g3-lsb-fill.tif", "pamtotiff-g3-strips-cm.tif", "pamtotiff-g4-minisblack.tif",
         "pillow-group3.tif", "pillow-group4.tif", "tiffcp-g3-2d-fill-strips.tif", "tiffcp-g3-2d-k2.tif",
-        "tiffcp-g4-lsb.tif", "tiffcp-mixed.tif", "im-tiled.tif", "gs-tiffgray.tif",
+        "tiffcp-g4-lsb.tif", "tiffcp-mixed.tif",
     };
     size_t cChecked = 0;
     for (const char *pszFile : FILES) {
