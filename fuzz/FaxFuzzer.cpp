@@ -4,8 +4,13 @@
 //    6), the width (16 bits, 1 to 4,096), the rows (1 to 256) and the bit
 //    order; the rest is the strip.  Every row the decoder gives must be in
 //    the one form of FaxRow.h, as wide as the page; those rows, coded by the
-//    encoder (with fill bits or not) and decoded again, must come back the
-//    same, and the decoder must end on damaged data with a reason;
+//    one-dimensional encoder (with fill bits or not) and by the Group 4
+//    encoder and decoded again, must come back the same, and the check must
+//    pass the Group 4 coding; the decoder must end on damaged data with a
+//    reason, and for Group 3 and Group 4 strips the check must reach the
+//    decoder's verdict on the strip: the same reason, naming the same row,
+//    or every row whole (and, where the check finds a row beyond the last,
+//    the decoder must decode that row too);
 //  - odd: the TIFF reader and the page preparation.  The rest is a TIFF
 //    file.  Every page read is sorted with a reason where it is refused;
 //    the page count agrees with CountTiffPages; every other page is
@@ -24,8 +29,10 @@
 
 #include <unistd.h>
 
+#include "tools/codec/fax/FaxCheck.h"
 #include "tools/codec/fax/FaxDecode.h"
 #include "tools/codec/fax/FaxEncode.h"
+#include "tools/codec/fax/FaxG4Encode.h"
 #include "tools/prepare/TiffPrepare.h"
 
 namespace {
@@ -49,8 +56,9 @@ void CheckRow(const FAX_ROW &row, uint32_t dwWidth)
 }
 
 // Decodes up to cRows rows of the strip in memory; the rows decoded go to
-// *pRows.  1 when all of them decoded.
-int DecodeStrip(const uint8_t *pb, size_t cb, const FAX_STRIP &strip, std::vector<FAX_ROW> *pRows)
+// *pRows.  1 when all of them decoded; else 0 with the reason in *pReason.
+int DecodeStrip(const uint8_t *pb, size_t cb, const FAX_STRIP &strip, std::vector<FAX_ROW> *pRows,
+                std::string *pReason = nullptr)
 {
     BYTE_SOURCE source;
     OpenMemorySource(pb, cb, &source);
@@ -59,6 +67,8 @@ int DecodeStrip(const uint8_t *pb, size_t cb, const FAX_STRIP &strip, std::vecto
     if (!StartFaxStrip(&decoder, &source, 0, cb, strip)) {
         if (decoder.reason.empty())
             Fail("a strip refused without a reason");
+        if (pReason != nullptr)
+            *pReason = decoder.reason;
         return 0;
     }
     FAX_ROW row;
@@ -66,12 +76,63 @@ int DecodeStrip(const uint8_t *pb, size_t cb, const FAX_STRIP &strip, std::vecto
         if (!DecodeFaxRow(&decoder, &row)) {
             if (decoder.reason.empty())
                 Fail("a row refused without a reason");
+            if (pReason != nullptr)
+                *pReason = decoder.reason;
             return 0;
         }
         CheckRow(row, strip.dwWidth);
         pRows->push_back(row);
     }
     return 1;
+}
+
+// The check of the strip reaches the decoder's verdict.
+void CheckAgrees(const uint8_t *pb, size_t cb, const FAX_STRIP &strip, bool bDecoded, const std::string &reason)
+{
+    BYTE_SOURCE source;
+    OpenMemorySource(pb, cb, &source);
+    FAX_CHECKER checker;
+    bool bGood = CheckFaxStrip(&checker, &source, 0, cb, strip) == 1;
+    if (bGood != (checker.fault == FAX_FAULT_NONE) || bGood != checker.reason.empty())
+        Fail("a check's result and its fault and reason disagree");
+    if (checker.fault == FAX_FAULT_TOO_MANY) {
+        FAX_STRIP more = strip;
+        more.cRows++;
+        std::vector<FAX_ROW> rows;
+        if (!bDecoded || !DecodeStrip(pb, cb, more, &rows))
+            Fail("the check finds a row beyond the strip that the decoder does not");
+        return;
+    }
+    if (bGood != bDecoded)
+        Fail(bGood ? "the check passes a strip that does not decode" : "the check refuses a strip that decodes");
+    if (!bGood && checker.reason != reason)
+        Fail("the check and the decoder give other reasons or rows");
+    if (!bGood && checker.qwRow >= strip.cRows + uint64_t{strip.dwFirstRow} && IsFaxDamage(checker.fault))
+        Fail("a damaged row past the strip's rows");
+}
+
+// The rows coded as Group 4 decode to themselves, and the check passes them.
+void RoundTripGroup4(const std::vector<FAX_ROW> &rows, uint32_t dwWidth)
+{
+    FAX_G4_ENCODER encoder;
+    if (!StartFaxG4Encoder(&encoder, dwWidth))
+        Fail("the Group 4 encoder refuses a width the decoder takes");
+    for (const FAX_ROW &row : rows)
+        if (!EncodeFaxG4Row(&encoder, row))
+            Fail("the Group 4 encoder refuses a decoded row");
+    FinishFaxG4Encoder(&encoder);
+    FAX_STRIP coded = {FAX_CODING_T6, dwWidth, static_cast<uint32_t>(rows.size()), 0, true};
+    std::vector<FAX_ROW> again;
+    if (!DecodeStrip(encoder.abOut.data(), encoder.abOut.size(), coded, &again))
+        Fail("the Group 4 encoder's rows do not decode");
+    for (size_t i = 0; i < rows.size(); i++)
+        if (again[i].adwRuns != rows[i].adwRuns)
+            Fail("decode, Group 4 encode, decode changes a row");
+    BYTE_SOURCE source;
+    OpenMemorySource(encoder.abOut.data(), encoder.abOut.size(), &source);
+    FAX_CHECKER checker;
+    if (!CheckFaxStrip(&checker, &source, 0, encoder.abOut.size(), coded))
+        Fail("the check refuses the Group 4 encoder's rows");
 }
 
 void FuzzCodec(const uint8_t *pData, size_t cb)
@@ -85,9 +146,13 @@ void FuzzCodec(const uint8_t *pData, size_t cb)
     strip.bMsbFirst = (pData[4] & 1) == 0;
     bool bFillBits = (pData[4] & 2) != 0;
     std::vector<FAX_ROW> rows, again;
-    DecodeStrip(pData + 5, cb - 5, strip, &rows);
+    std::string reason;
+    bool bDecoded = DecodeStrip(pData + 5, cb - 5, strip, &rows, &reason) == 1;
+    if (strip.coding == FAX_CODING_T4_1D || strip.coding == FAX_CODING_T4_2D || strip.coding == FAX_CODING_T6)
+        CheckAgrees(pData + 5, cb - 5, strip, bDecoded, reason);
     if (rows.empty())
         return;
+    RoundTripGroup4(rows, strip.dwWidth);
 
     FAX_ENCODER encoder;
     StartFaxEncoder(&encoder, bFillBits);

@@ -115,8 +115,8 @@ TEST_F(CliTest, EveryTiffPageGoesInOrIsRefusedByName)
     std::string pdf = Path("out.pdf");
     std::string mixed = Producer("tiffcp-mixed.tif"), twoStrips = Fixture("two_strips.tif"),
                 big = Fixture("big_endian.tif"), damaged = Path("damaged.tif");
-    // g4.tif with the last 160 bytes of its strip zeroed: no code is all
-    // zeros, so a row comes out short.
+    // g4.tif with the last 160 bytes of its strip zeroed: nothing but 0
+    // bits from inside row 93 on, which is where the data ends.
     std::string g4 = ReadBytes(Fixture("g4.tif"));
     g4.replace(8 + 100, 160, std::string(160, '\0'));
     WriteBytes(damaged, g4);
@@ -126,7 +126,7 @@ TEST_F(CliTest, EveryTiffPageGoesInOrIsRefusedByName)
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err,
               "orvimgpdf: " + mixed + " page 2: 8-bit grey; only black-and-white pages can be added\n"
-              "orvimgpdf: " + damaged + " page 1: the image data is damaged: row 93 is shorter than the page is wide\n"
+              "orvimgpdf: " + damaged + " page 1: the image data ends inside row 93\n"
               "orvimgpdf: " + pdf + " holds 6 pages (2 as they were, 3 with strips joined, 1 re-encoded); "
               "2 of 8 pages could not be added\n");
     EXPECT_TRUE(QpdfCheckClean(pdf));

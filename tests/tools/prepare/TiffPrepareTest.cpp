@@ -144,6 +144,12 @@ TEST_P(PrepareKinds, LibraryTakesItAndLibtiffSeesTheSamePage)
     } else {
         EXPECT_EQ(page.dwFillOrder, 1u);
         EXPECT_EQ(page.dwT4Options, 4u);
+        // An EOL after the last row, byte-aligned: pdf.js shows that row
+        // only when one follows it.
+        std::string strip = StripBytes(prepared, 0);
+        ASSERT_GE(strip.size(), 2u);
+        EXPECT_EQ(static_cast<uint8_t>(strip[strip.size() - 1]), 0x01);
+        EXPECT_EQ(static_cast<uint8_t>(strip[strip.size() - 2]) & 0x0F, 0);
     }
     ExpectLibraryTakes({prepared}, image.dwWidth, image.dwHeight);
 }

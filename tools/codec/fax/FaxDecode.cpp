@@ -126,11 +126,18 @@ inline void SkipBits(FAX_DECODER *p, size_t cBits)
     }
 }
 
-// Nothing but 0 bits is left of the strip.
+// Nothing but 0 bits is left of the strip, however many.  Takes 0 bits
+// (only ever on the way to a failure).
 bool DataEnded(FAX_DECODER *p)
 {
-    FillBits(p);
-    return p->qwBits == 0 && p->iInput == p->cbInput && p->cbLeft == 0;
+    for (;;) {
+        FillBits(p);
+        if (p->qwBits != 0)
+            return false;
+        if (p->iInput == p->cbInput && p->cbLeft == 0)
+            return true;
+        p->cBits = 0;
+    }
 }
 
 // Skips 0 bits up to the next 1.  0 when the strip ends first.
@@ -339,9 +346,11 @@ int DecodeRow2D(FAX_DECODER *p)
     return 1;
 }
 
-// The EOLs that stand before a row of Group 3 data, fill bits before each.
+// The EOL that stands before a row of Group 3 data, fill bits before it.
 // Two-dimensional data needs one, and its tag bit says how the row is coded
-// (*pbOneD).  Several in a row (an RTC among them) are passed over.
+// (*pbOneD).  An EOL right after another is a row of no codes, which a
+// reader shows as a row of its own (libtiff pads it white), so the rows
+// after it would come out one lower than they are counted here: damage.
 int ReadRowStart(FAX_DECODER *p, bool *pbOneD)
 {
     bool bEol = false;
@@ -353,6 +362,8 @@ int ReadRowStart(FAX_DECODER *p, bool *pbOneD)
         if (!SkipZeros(p))
             return FailDataEnds(p);
         SkipBits(p, 1);
+        if (bEol)
+            return FailInRow(p, "is empty: an end-of-line code follows another");
         bEol = true;
         if (p->strip.coding == FAX_CODING_T4_2D) {
             FillBits(p);
@@ -407,6 +418,13 @@ int FinishRow(FAX_DECODER *p, FAX_ROW *pRow)
     if (p->cbitPast > 0)
         return FailDataEnds(p);
     uint32_t *pdwChanges = p->adwChanges.data();
+    // Each change lies right of the one before and inside the row, so the
+    // runs add up to the width.  The modes' arithmetic sees to that; this
+    // is its guard, so that a fault there refuses the row instead of
+    // handing on one of four billion pixels.
+    for (size_t i = 0; i < p->cChanges; i++)
+        if (pdwChanges[i] >= p->strip.dwWidth || (i > 0 && pdwChanges[i] <= pdwChanges[i - 1]))
+            return FailInRow(p, "does not add up to the page's width");
     SetFaxRowFromChanges(pdwChanges, p->cChanges, p->strip.dwWidth, pRow);
     for (size_t i = 0; i < SENTINELS; i++)
         pdwChanges[p->cChanges + i] = p->strip.dwWidth;

@@ -28,9 +28,9 @@
 // least significant first, whatever the coding.
 //
 // A strip that is not a valid coding of its rows (a row too long or too
-// short, a code that is not one, a missing EOL, data that ends early, a
-// two-dimensional code pointing outside the row) stops the decoding with a
-// reason in words; the decoder never reads outside the strip, and every
+// short, a code that is not one, a missing EOL, an empty row between two
+// EOLs, data that ends early, a two-dimensional code pointing outside the
+// row) stops the decoding with a reason in words; the decoder never reads outside the strip, and every
 // call consumes data or ends, so damaged data cannot make it loop.
 #pragma once
 
@@ -79,8 +79,13 @@ struct FAX_DECODER {
     size_t iInput;
     size_t cbInput;
     uint64_t qwBits;
-    size_t cBits;      // valid bits in qwBits (not a uint32_t: the row's
-                       // changes are, and writes to them would seem to alter it)
+    // Valid bits in qwBits.  A size_t, not a uint32_t, for speed: the row's
+    // changes are uint32_t, and C++ lets a store through a uint32_t pointer
+    // change any uint32_t object, so the compiler would reload the count
+    // from memory after every change the decoder writes.  Where size_t is
+    // another type than uint32_t (64-bit builds) such a store cannot
+    // change it.
+    size_t cBits;
     uint64_t cbitPast; // bits taken beyond the end of the strip (read as 0)
 
     // Changing elements of the row above, ended by the width three times

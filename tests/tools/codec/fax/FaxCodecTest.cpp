@@ -199,6 +199,18 @@ TEST_F(CodecTest, EncoderBytes)
     BILEVEL black = MakeImage(PATTERN_BLACK, 2625, 1);
     EXPECT_EQ(EncodeWithCodec(black, false),
               Bits(EOL + "00110101" + "000000011111" + "0000001111" + "010"));
+
+    // The EOL after the last row, which pdf.js needs to take that row,
+    // byte-aligned with fill bits.
+    for (bool bFill : {false, true}) {
+        FAX_ENCODER encoder;
+        StartFaxEncoder(&encoder, bFill);
+        EncodeFaxRow(&encoder, image.Runs(0));
+        EndFaxRows(&encoder);
+        FinishFaxEncoder(&encoder);
+        EXPECT_EQ(std::string(encoder.abOut.begin(), encoder.abOut.end()),
+                  Bits(bFill ? "0000" + EOL + WHITE_1728 + "000" + EOL : EOL + WHITE_1728 + EOL));
+    }
 }
 
 struct BAD_CASE {
@@ -230,6 +242,10 @@ const BAD_CASE BAD_CASES[] = {
     {"2d_missing_eol", FAX_CODING_T4_2D, 16, 2, Bits(EOL + "1" + W16 + "1"), "the image data is damaged: row 2 does not start with an end-of-line code"},
     {"2d_past_the_row", FAX_CODING_T4_2D, 16, 2, Bits(EOL + "1" + W16 + EOL + "0" + "0000011"), "the image data is damaged: row 2 points to a change outside the row"},
     {"2d_before_a0", FAX_CODING_T6, 16, 2, Bits("001" + W8 + "010" + "1" + "1" + "0000010"), "the image data is damaged: row 2 points to a change outside the row"},
+    // Row 1 all black; row 2's VL1 puts a1 on a0, before the first pixel.
+    {"2d_a1_on_a0", FAX_CODING_T6, 16, 2, Bits("001 00110101 0000010111 010 1"), "the image data is damaged: row 2 points to a change outside the row"},
+    {"empty_row", FAX_CODING_T4_1D, 16, 2, Bits(EOL + W16 + EOL + EOL + W16), "the image data is damaged: row 2 is empty: an end-of-line code follows another"},
+    {"rtc_before_a_row", FAX_CODING_T4_1D, 16, 1, Bits(EOL + EOL + EOL + W16), "the image data is damaged: row 1 is empty: an end-of-line code follows another"},
     {"2d_premature_eol", FAX_CODING_T4_2D, 16, 1, Bits(EOL + "0" + "001" + W8 + B4 + EOL + "1" + W16), "the image data is damaged: row 1 is shorter than the page is wide"},
     {"2d_uncompressed_mode", FAX_CODING_T6, 16, 1, Bits("0000001111 1111111111"), "the image data is damaged: row 1 switches to uncompressed mode, which is not supported"},
     {"2d_horizontal_too_long", FAX_CODING_T6, 16, 1, Bits("001" + W16 + B8), "the image data is damaged: row 1 is longer than the page is wide"},
@@ -313,13 +329,13 @@ TEST_F(CodecTest, ReasonNamesThePageRow)
     EXPECT_EQ(rows[0].adwRuns, std::vector<uint32_t>{16});
 }
 
-// Fill bits and several EOLs (an RTC's) before a row are passed over;
-// zero-length runs inside a row change nothing.
+// Fill bits before an EOL are passed over; zero-length runs inside a row
+// change nothing.
 TEST_F(CodecTest, FillEolsAndZeroRuns)
 {
     std::vector<FAX_ROW> rows;
     std::string reason;
-    std::string data = Bits("0000000" + EOL + EOL + EOL + W4 + B4 + W0 + B0 + W8 + EOL + W0 + B4 + W8 + B4);
+    std::string data = Bits("0000000" + EOL + W4 + B4 + W0 + B0 + W8 + "00000" + EOL + W0 + B4 + W8 + B4);
     ASSERT_TRUE(DecodeBytes(data, FAX_STRIP{FAX_CODING_T4_1D, 16, 2, 0, true}, &rows, &reason)) << reason;
     EXPECT_EQ(rows[0].adwRuns, (std::vector<uint32_t>{4, 4, 8}));
     EXPECT_EQ(rows[1].adwRuns, (std::vector<uint32_t>{0, 4, 8, 4}));
