@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "tools/ByteSource.h"
+#include "tools/codec/PackBits.h"
 #include "tools/fax/FaxRow.h"
 
 enum FAX_CODING : uint32_t {
@@ -90,11 +91,9 @@ struct FAX_DECODER {
     size_t cChanges;
 
     // PackBits and uncompressed data: the row's packed pixels, and the
-    // PackBits run under way.
+    // PackBits run under way (which may go on into the next row).
     std::vector<uint8_t> abPixels;
-    uint32_t cPackLeft;   // bytes the current PackBits run still gives
-    bool bPackRepeat;     // the run repeats bPackByte; else it is literal
-    uint8_t bPackByte;
+    PACKBITS_DECODER packBits;
 
     std::string reason; // why the decoding stopped, once it has
 };
