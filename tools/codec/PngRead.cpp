@@ -179,7 +179,7 @@ int FetchPassInput(PNG_READER *p, PNG_PASS *pPass)
             pPass->bDataEnded = true;
             return p->pSource->bFailed ? Fail(p, "the file cannot be read") : 1;
         }
-        CHUNK chunk;
+        CHUNK chunk{};
         if (!ReadChunkHead(p, pPass->ibNext, &chunk))
             return 0;
         pPass->ibNext = chunk.ibData;
@@ -199,7 +199,8 @@ int FetchPassInput(PNG_READER *p, PNG_PASS *pPass)
 // Inflates the pass's stream into pbOut until cbOut bytes came out.
 int InflatePass(PNG_READER *p, PNG_PASS *pPass, uint8_t *pbOut, size_t cbOut, uint64_t qwRow)
 {
-    CODEC_IO io = {nullptr, 0, pbOut, cbOut};
+    CODEC_IO io = {nullptr, 0, nullptr, cbOut};
+    io.pbOut = pbOut;
     while (io.cbOut > 0) {
         if (pPass->iInput == pPass->cbInput && !FetchPassInput(p, pPass))
             return 0;
@@ -207,7 +208,9 @@ int InflatePass(PNG_READER *p, PNG_PASS *pPass, uint8_t *pbOut, size_t cbOut, ui
         io.cbIn = pPass->cbInput - pPass->iInput;
         CODEC_RESULT result = RunInflater(&pPass->inflater, &io);
         pPass->iInput = pPass->cbInput - io.cbIn;
-        if (result == CODEC_FAILED)
+        // As for strips (StripRead.cpp): a failure once the row is whole
+        // is the next row's.
+        if (result == CODEC_FAILED && io.cbOut > 0)
             return Fail(p, pPass->inflater.reason + ", in row " + std::to_string(qwRow));
         if (io.cbOut > 0 && (result == CODEC_END || (io.cbIn == 0 && pPass->bDataEnded)))
             return Fail(p, "the image data ends inside row " + std::to_string(qwRow));
@@ -301,7 +304,7 @@ int OpenPngImage(PNG_READER *pReader, BYTE_SOURCE *pSource)
     std::vector<uint8_t> abData;
     bool bHeader = false, bPalette = false;
     for (uint64_t ibChunk = sizeof SIGNATURE;;) {
-        CHUNK chunk;
+        CHUNK chunk{};
         if (!ReadChunkHead(p, ibChunk, &chunk))
             return 0;
         const std::string type = chunk.szType;
@@ -376,9 +379,10 @@ int ReadPngRow(PNG_READER *pReader, uint8_t *pbRow)
         return Fail(p, "the image has no more rows");
     const uint32_t y = p->iRow;
     if (!p->info.bInterlaced) {
-        if (!ReadPassRow(p, &p->passes[0]))
+        PNG_PASS *pPass = p->passes.data();
+        if (!ReadPassRow(p, pPass))
             return 0;
-        std::memcpy(pbRow, p->passes[0].abRow.data() + 1, p->info.cbRow);
+        std::memcpy(pbRow, pPass->abRow.data() + 1, p->info.cbRow);
     } else {
         std::memset(pbRow, 0, p->info.cbRow);
         for (PNG_PASS &pass : p->passes) {

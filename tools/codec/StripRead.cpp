@@ -154,7 +154,10 @@ int ReadStripRow(STRIP_READER *pReader, uint8_t *pbRow)
         io.cbIn = p->cbInput - p->iInput;
         CODEC_RESULT result = DecodeInto(p, &io);
         p->iInput = p->cbInput - io.cbIn;
-        if (result == CODEC_FAILED) {
+        // A failure once the row is whole (zlib's check of the stream's
+        // Adler-32, right after its last byte) is the next row's: a row's
+        // bytes are good when they came out whole, however the calls fell.
+        if (result == CODEC_FAILED && io.cbOut > 0) {
             const std::string &why = p->format.coding == STRIP_LZW ? p->lzw.reason : p->inflater.reason;
             return Fail(p, why + ", in row " + std::to_string(RowNumber(p)));
         }

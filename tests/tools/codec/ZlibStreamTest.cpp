@@ -133,6 +133,9 @@ TEST_F(ZlibStreamTest, DamagedStripsStopWithTheirReason)
     const std::string good = Compress(Bytes(raster));
     std::string badHeader = good;
     badHeader[1] = static_cast<char>(badHeader[1] ^ 1);
+    // The Adler-32 wrong: zlib says so right after the stream's last byte.
+    std::string badCheck = good;
+    badCheck.back() = static_cast<char>(badCheck.back() ^ 1);
     // A preset dictionary's flag (the check bits kept right).
     std::string dictionary = std::string("\x78\xBB", 2) + good.substr(2);
     struct CASE {
@@ -146,6 +149,7 @@ TEST_F(ZlibStreamTest, DamagedStripsStopWithTheirReason)
         {"header_check", badHeader, "the Deflate data is damaged: incorrect header check, in row 1"},
         {"preset_dictionary", dictionary,
          "the Deflate data needs a preset dictionary, which no image data may, in row 1"},
+        {"check_wrong_after_the_rows", badCheck, ""},
         {"invalid_block_type", std::string("\x78\x9C\x07\x00", 4),
          "the Deflate data is damaged: invalid block type, in row 1"},
     };
@@ -155,6 +159,12 @@ TEST_F(ZlibStreamTest, DamagedStripsStopWithTheirReason)
         WriteRawTiff(path, raster, 8, c.strip);
         EXPECT_EQ(TiffCodecFailure(path), c.pszReason);
     }
+    // Rows are good when they came out whole, whatever zlib found after
+    // them; a row that needs the stream past the failure fails.
+    RASTER taller = MakeRaster(40, 3, 8, 1, PICTURE_NOISE);
+    std::string path = Path("taller.tif");
+    WriteRawTiff(path, taller, 8, badCheck);
+    EXPECT_EQ(TiffCodecFailure(path), "the Deflate data is damaged: incorrect data check, in row 3");
 }
 
 } // namespace
