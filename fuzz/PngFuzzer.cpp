@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t cb)
                             info.abPalette, info.abTransparency, 0, 0};
     {
         PNG_WRITER writer;
-        if (!StartPngWriter(&writer, s_path.c_str(), format, PNG_FILTERS_BEST, 1))
+        if (!StartPngWriter(&writer, s_path.c_str(), format, PNG_FILTERS_BEST, PREPARED_DEFLATE_LEVEL, PREPARED_DEFLATE_STRATEGY))
             Fail("what the reader takes, the writer does not");
         for (uint32_t y = 0; y < info.dwHeight; y++)
             if (!WritePngRow(&writer, abImage.data() + info.cbRow * y))

@@ -45,7 +45,7 @@ void CheckPng(const std::string &path, const std::vector<uint8_t> &abRows)
 {
     PNG_WRITER writer;
     PNG_WRITE_FORMAT format = {WIDTH, HEIGHT, 8, PNG_RGB, {}, {}, 300, 300};
-    bool bOk = StartPngWriter(&writer, path.c_str(), format, PNG_FILTERS_BEST, 6) == 1;
+    bool bOk = StartPngWriter(&writer, path.c_str(), format, PNG_FILTERS_BEST, PREPARED_DEFLATE_LEVEL, PREPARED_DEFLATE_STRATEGY) == 1;
     for (uint32_t y = 0; bOk && y < HEIGHT; y++)
         bOk = WritePngRow(&writer, abRows.data() + size_t{WIDTH} * 3 * y) == 1;
     Check(bOk && FinishPngWriter(&writer) == 1, "PNG written", writer.out.reason);
@@ -88,7 +88,7 @@ void CheckJoinedTiff(const std::string &path, const std::vector<uint8_t> &abRows
     TIFF_WRITER writer;
     DEFLATE_JOIN join;
     TIFF_WRITE_FORMAT format = {WIDTH, HEIGHT, 8, 3, 2, false, {}, 300, 300};
-    bool bOk = StartTiffWriter(&writer, path.c_str(), format, 6) == 1 && StartDeflateJoin(&join, &writer.out) == 1;
+    bool bOk = StartTiffWriter(&writer, path.c_str(), format, PREPARED_DEFLATE_LEVEL, PREPARED_DEFLATE_STRATEGY) == 1 && StartDeflateJoin(&join, &writer.out) == 1;
     for (size_t i = 0; bOk && i < aibStrips.size(); i++) {
         uint32_t y = static_cast<uint32_t>(i) * dwRowsPerStrip;
         uint64_t cbDecoded = cbRow * std::min(dwRowsPerStrip, HEIGHT - y);

@@ -77,7 +77,7 @@ int Deflate(PNG_WRITER *p, const uint8_t *pb, size_t cb, bool bFinish)
 } // namespace
 
 int StartPngWriter(PNG_WRITER *pWriter, const char *pszPath, const PNG_WRITE_FORMAT &format, PNG_FILTERING filtering,
-                   int nLevel)
+                   int nLevel, DEFLATE_STRATEGY strategy)
 {
     PNG_WRITER *p = pWriter;
     DiscardOutputFile(&p->out);
@@ -106,7 +106,7 @@ int StartPngWriter(PNG_WRITER *pWriter, const char *pszPath, const PNG_WRITE_FOR
     p->cbRow = static_cast<size_t>(cbRow);
     p->cbPixel = std::max(1u, cChannels * bDepth / 8);
     p->bFilter = filtering == PNG_FILTERS_BEST && bDepth >= 8 && bType != PNG_PALETTE;
-    if (!StartDeflater(&p->deflater, nLevel))
+    if (!StartDeflater(&p->deflater, nLevel, strategy))
         return Fail(p, p->deflater.reason);
     if (!CreateOutputFile(&p->out, pszPath) || !WriteOutput(&p->out, SIGNATURE, sizeof SIGNATURE))
         return 0;

@@ -55,10 +55,11 @@ struct PNG_WRITER {
 };
 
 // Creates the file at pszPath and writes every chunk before the image
-// data; nLevel is zlib's level (1 to 9).  0 with pWriter->out.reason when
+// data; nLevel and strategy are zlib's (ZlibStream.h: the host's prepared
+// pages take PREPARED_DEFLATE_LEVEL and PREPARED_DEFLATE_STRATEGY).  0 with pWriter->out.reason when
 // the format is not one PNG allows or the file cannot be written.
 int StartPngWriter(PNG_WRITER *pWriter, const char *pszPath, const PNG_WRITE_FORMAT &format, PNG_FILTERING filtering,
-                   int nLevel);
+                   int nLevel, DEFLATE_STRATEGY strategy);
 
 // Writes the next row: the page's packed row, (width x channels x depth +
 // 7) / 8 bytes.

@@ -115,7 +115,8 @@ int FlushDeflater(TIFF_WRITER *p, CODEC_IO io, bool bFinish)
 
 } // namespace
 
-int StartTiffWriter(TIFF_WRITER *pWriter, const char *pszPath, const TIFF_WRITE_FORMAT &format, int nLevel)
+int StartTiffWriter(TIFF_WRITER *pWriter, const char *pszPath, const TIFF_WRITE_FORMAT &format, int nLevel,
+                    DEFLATE_STRATEGY strategy)
 {
     TIFF_WRITER *p = pWriter;
     DiscardOutputFile(&p->out);
@@ -136,7 +137,7 @@ int StartTiffWriter(TIFF_WRITER *pWriter, const char *pszPath, const TIFF_WRITE_
     if (cbRow > OUTPUT_MAX_FILE)
         return Fail(p, "the prepared page's rows are too long");
     p->cbRow = static_cast<size_t>(cbRow);
-    if (!StartDeflater(&p->deflater, nLevel))
+    if (!StartDeflater(&p->deflater, nLevel, strategy))
         return Fail(p, p->deflater.reason);
 
     std::vector<uint8_t> abHead = BuildDirectory(format, &p->ibStrip, &p->ibByteCount);

@@ -47,11 +47,13 @@ struct TIFF_WRITER {
     std::vector<uint8_t> abCompressed; // deflated bytes on their way out
 };
 
-// Creates the file at pszPath and writes its directory.  nLevel is zlib's
-// level for WriteTiffRow (1 to 9).  0 with pWriter->out.reason when the
+// Creates the file at pszPath and writes its directory.  nLevel and
+// strategy are zlib's for WriteTiffRow (ZlibStream.h: the host's prepared
+// pages take PREPARED_DEFLATE_LEVEL and PREPARED_DEFLATE_STRATEGY).  0 with pWriter->out.reason when the
 // format cannot be written (no size, no resolution, a colour map of the
 // wrong length, ...) or the file cannot be.
-int StartTiffWriter(TIFF_WRITER *pWriter, const char *pszPath, const TIFF_WRITE_FORMAT &format, int nLevel);
+int StartTiffWriter(TIFF_WRITER *pWriter, const char *pszPath, const TIFF_WRITE_FORMAT &format, int nLevel,
+                    DEFLATE_STRATEGY strategy);
 
 // Deflates the next row (the page's packed row, (width x samples x bits +
 // 7) / 8 bytes), differenced first for Predictor 2.

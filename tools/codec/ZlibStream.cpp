@@ -106,14 +106,15 @@ CODEC_RESULT RunInflater(INFLATER *pInflater, CODEC_IO *pIo)
     }
 }
 
-int StartDeflater(DEFLATER *pDeflater, int nLevel)
+int StartDeflater(DEFLATER *pDeflater, int nLevel, DEFLATE_STRATEGY strategy)
 {
     pDeflater->reason.clear();
     pDeflater->pState.reset();
     std::unique_ptr<ZLIB_STATE> pState(new ZLIB_STATE{});
     pState->bDeflate = true;
     pState->format = ZLIB_WRAPPED;
-    int nResult = deflateInit(&pState->stream, nLevel);
+    int nResult = deflateInit2(&pState->stream, nLevel, Z_DEFLATED, MAX_WBITS, 8,
+                               strategy == DEFLATE_RUNS ? Z_RLE : Z_DEFAULT_STRATEGY);
     if (nResult != Z_OK) {
         pDeflater->reason = nResult == Z_MEM_ERROR ? "there is not enough memory to compress the image data"
                                                    : "the image data cannot be compressed";

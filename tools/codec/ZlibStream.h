@@ -49,9 +49,23 @@ struct DEFLATER {
     std::string reason;
 };
 
+// How the deflater looks for repeats.
+enum DEFLATE_STRATEGY : uint32_t {
+    DEFLATE_MATCHES, // zlib's default: repeated strings anywhere in the window, more of them the higher the level
+    DEFLATE_RUNS,    // zlib's Z_RLE: runs of one byte only, whatever the level
+};
+
+// What the host's prepared pages are deflated with.  On rows of scans,
+// filtered or differenced (bench/CodecBench.cpp, bench/README.md), runs
+// alone give streams smaller than level 1's matches and no larger than
+// level 6's, at a third to a tenth of their time: a scan's sensor noise
+// leaves few repeated strings beyond the runs the filters make.
+constexpr int PREPARED_DEFLATE_LEVEL = 6;
+constexpr DEFLATE_STRATEGY PREPARED_DEFLATE_STRATEGY = DEFLATE_RUNS;
+
 // Makes the deflater ready for a new zlib stream at nLevel (1 to 9), with
 // zlib's default window and memory.
-int StartDeflater(DEFLATER *pDeflater, int nLevel);
+int StartDeflater(DEFLATER *pDeflater, int nLevel, DEFLATE_STRATEGY strategy = DEFLATE_MATCHES);
 
 // Deflates pIo's input into its room; with bFinish, once all input is
 // taken, ends the stream.  CODEC_END when the stream is complete in the

@@ -47,7 +47,7 @@ JOINED JoinPage(const std::string &path, const std::string &outPath)
     DEFLATE_JOIN join;
     BYTE_SOURCE source;
     std::string problem;
-    if (!OpenFileSource(path.c_str(), &source, &problem) || !StartTiffWriter(&writer, outPath.c_str(), format, 6) ||
+    if (!OpenFileSource(path.c_str(), &source, &problem) || !StartTiffWriter(&writer, outPath.c_str(), format, PREPARED_DEFLATE_LEVEL, PREPARED_DEFLATE_STRATEGY) ||
         !StartDeflateJoin(&join, &writer.out)) {
         joined.reason = problem + writer.out.reason + join.reason;
         return joined;

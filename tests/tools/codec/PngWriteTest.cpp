@@ -19,7 +19,7 @@ std::string WriteWithCodec(const std::string &path, const RASTER &raster, const 
                            PNG_FILTERING filtering)
 {
     PNG_WRITER writer;
-    if (!StartPngWriter(&writer, path.c_str(), format, filtering, 6))
+    if (!StartPngWriter(&writer, path.c_str(), format, filtering, PREPARED_DEFLATE_LEVEL, PREPARED_DEFLATE_STRATEGY))
         return writer.out.reason;
     for (uint32_t y = 0; y < raster.dwHeight; y++)
         if (!WritePngRow(&writer, raster.Row(y)))
@@ -126,7 +126,7 @@ TEST_F(PngWriteTest, FormatsPngCannotHoldAreRefused)
     for (const CASE &c : cases) {
         SCOPED_TRACE(c.pszName);
         PNG_WRITER writer;
-        EXPECT_EQ(StartPngWriter(&writer, Path("refused.png").c_str(), c.format, PNG_FILTERS_BEST, 6), 0);
+        EXPECT_EQ(StartPngWriter(&writer, Path("refused.png").c_str(), c.format, PNG_FILTERS_BEST, PREPARED_DEFLATE_LEVEL, PREPARED_DEFLATE_STRATEGY), 0);
         EXPECT_EQ(writer.out.reason, c.pszReason);
         EXPECT_FALSE(PathExists(Path("refused.png")));
     }
@@ -138,13 +138,13 @@ TEST_F(PngWriteTest, AFileNotFinishedIsRemoved)
     {
         // Rows missing at the finish.
         PNG_WRITER writer;
-        ASSERT_EQ(StartPngWriter(&writer, Path("short.png").c_str(), FormatOf(raster, 0), PNG_FILTERS_BEST, 6), 1);
+        ASSERT_EQ(StartPngWriter(&writer, Path("short.png").c_str(), FormatOf(raster, 0), PNG_FILTERS_BEST, PREPARED_DEFLATE_LEVEL, PREPARED_DEFLATE_STRATEGY), 1);
         ASSERT_EQ(WritePngRow(&writer, raster.Row(0)), 1);
         EXPECT_EQ(FinishPngWriter(&writer), 0);
         EXPECT_EQ(writer.out.reason, "the prepared page lacks rows");
         EXPECT_FALSE(PathExists(Path("short.png")));
         // A row too many.
-        ASSERT_EQ(StartPngWriter(&writer, Path("long.png").c_str(), FormatOf(raster, 0), PNG_FILTERS_BEST, 6), 1);
+        ASSERT_EQ(StartPngWriter(&writer, Path("long.png").c_str(), FormatOf(raster, 0), PNG_FILTERS_BEST, PREPARED_DEFLATE_LEVEL, PREPARED_DEFLATE_STRATEGY), 1);
         for (uint32_t y = 0; y < raster.dwHeight; y++)
             ASSERT_EQ(WritePngRow(&writer, raster.Row(y)), 1);
         EXPECT_EQ(WritePngRow(&writer, raster.Row(0)), 0);
@@ -154,13 +154,13 @@ TEST_F(PngWriteTest, AFileNotFinishedIsRemoved)
     EXPECT_FALSE(PathExists(Path("long.png")));
     {
         PNG_WRITER writer;
-        ASSERT_EQ(StartPngWriter(&writer, Path("left.png").c_str(), FormatOf(raster, 0), PNG_FILTERS_NONE, 6), 1);
+        ASSERT_EQ(StartPngWriter(&writer, Path("left.png").c_str(), FormatOf(raster, 0), PNG_FILTERS_NONE, PREPARED_DEFLATE_LEVEL, PREPARED_DEFLATE_STRATEGY), 1);
         ASSERT_TRUE(PathExists(Path("left.png")));
     }
     EXPECT_FALSE(PathExists(Path("left.png")));
     // A folder that is not there.
     PNG_WRITER writer;
-    EXPECT_EQ(StartPngWriter(&writer, Path("no/such.png").c_str(), FormatOf(raster, 0), PNG_FILTERS_NONE, 6), 0);
+    EXPECT_EQ(StartPngWriter(&writer, Path("no/such.png").c_str(), FormatOf(raster, 0), PNG_FILTERS_NONE, PREPARED_DEFLATE_LEVEL, PREPARED_DEFLATE_STRATEGY), 0);
     EXPECT_EQ(writer.out.reason, "the prepared page cannot be written: No such file or directory");
 }
 

@@ -27,7 +27,7 @@ void RecordWarning(const char *pszModule, const char *pszFormat, va_list args)
 std::string WriteWithCodec(const std::string &path, const RASTER &raster, const TIFF_WRITE_FORMAT &format)
 {
     TIFF_WRITER writer;
-    if (!StartTiffWriter(&writer, path.c_str(), format, 6))
+    if (!StartTiffWriter(&writer, path.c_str(), format, PREPARED_DEFLATE_LEVEL, PREPARED_DEFLATE_STRATEGY))
         return writer.out.reason;
     for (uint32_t y = 0; y < raster.dwHeight; y++)
         if (!WriteTiffRow(&writer, raster.Row(y)))
@@ -143,13 +143,13 @@ TEST_F(TiffWriteTest, FormatsItCannotWriteAreRefused)
     for (const CASE &c : cases) {
         SCOPED_TRACE(c.pszName);
         TIFF_WRITER writer;
-        EXPECT_EQ(StartTiffWriter(&writer, Path("refused.tif").c_str(), c.format, 6), 0);
+        EXPECT_EQ(StartTiffWriter(&writer, Path("refused.tif").c_str(), c.format, PREPARED_DEFLATE_LEVEL, PREPARED_DEFLATE_STRATEGY), 0);
         EXPECT_EQ(writer.out.reason, c.pszReason);
         EXPECT_FALSE(PathExists(Path("refused.tif")));
     }
     // Rows missing at the finish: no file.
     TIFF_WRITER writer;
-    ASSERT_EQ(StartTiffWriter(&writer, Path("short.tif").c_str(), FormatOf(grey, 1, false), 6), 1);
+    ASSERT_EQ(StartTiffWriter(&writer, Path("short.tif").c_str(), FormatOf(grey, 1, false), PREPARED_DEFLATE_LEVEL, PREPARED_DEFLATE_STRATEGY), 1);
     ASSERT_EQ(WriteTiffRow(&writer, grey.Row(0)), 1);
     EXPECT_EQ(FinishTiffWriter(&writer), 0);
     EXPECT_EQ(writer.out.reason, "the prepared page lacks rows");

@@ -41,10 +41,11 @@ TEST_F(ZlibStreamTest, StreamsThroughBuffersOfAnySize)
     const std::string data = Bytes(MakeRaster(300, 200, 8, 3, PICTURE_SCAN));
     for (auto pieces : {std::make_pair(size_t{1}, size_t{1}), std::make_pair(size_t{13}, size_t{5}),
                         std::make_pair(size_t{65536}, size_t{65536})}) {
+        const DEFLATE_STRATEGY strategy = pieces.first == 13 ? DEFLATE_RUNS : DEFLATE_MATCHES;
         SCOPED_TRACE(std::to_string(pieces.first) + " in, " + std::to_string(pieces.second) + " out");
         // Ours deflates, zlib inflates.
         DEFLATER deflater;
-        ASSERT_EQ(StartDeflater(&deflater, 6), 1);
+        ASSERT_EQ(StartDeflater(&deflater, 6, strategy), 1);
         std::string stream;
         std::vector<uint8_t> abRoom(pieces.second);
         CODEC_RESULT result = CODEC_GO_ON;
