@@ -2,9 +2,9 @@
 // inflating and unfiltering a pass's rows, and Adam7's pixels put back in
 // place.
 //
-// Local functions: Fail, IsLetters, ReadChunkHead, ReadChunkData, ReadHeader,
-// SetUpPasses, FetchPassInput, InflatePass, ReadPassRow, FinishChunk,
-// PlacePixels.
+// Local functions: Fail, FailDamaged, IsLetters, ReadChunkHead, ReadChunkData,
+// ReadHeader, SetUpPasses, CheckChunkCrc, FetchPassInput, InflatePass,
+// ReadPassRow, FinishChunk, PlacePixels.
 #include "tools/codec/PngRead.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // StripRead.cpp - a strip's rows from its bytes: the input buffer, the
 // decoder each coding takes, and the predictor.
 //
-// Local functions: Fail, FailDataEnds, FetchInput, DecodeInto.
+// Local functions: Fail, RowNumber, FailDataEnds, FetchInput, DecodeInto.
 #include "tools/codec/StripRead.h"
 
 #include <algorithm>
@@ -169,4 +169,13 @@ int ReadStripRow(STRIP_READER *pReader, uint8_t *pbRow)
         UndoHorizontalDifferencing(pbRow, p->cbRow, p->format.cSamples);
     p->iRow++;
     return 1;
+}
+
+void InterleavePlanes(const uint8_t *const *ppbPlanes, uint32_t cPlanes, uint32_t dwWidth, uint8_t *pbRow)
+{
+    for (uint32_t p = 0; p < cPlanes; p++) {
+        const uint8_t *pbPlane = ppbPlanes[p];
+        for (size_t x = 0; x < dwWidth; x++)
+            pbRow[x * cPlanes + p] = pbPlane[x];
+    }
 }

@@ -92,6 +92,13 @@ struct STRIP_READER {
 int StartStripReader(STRIP_READER *pReader, BYTE_SOURCE *pSource, uint64_t ibStrip, uint64_t cbStrip,
                      const STRIP_FORMAT &format, uint32_t cRows, uint32_t dwFirstRow);
 
+// A row of a page stored plane by plane (PlanarConfiguration 2) put back
+// together: cPlanes rows of dwWidth 8-bit samples, one from each plane's
+// reader, into one row of cPlanes samples a pixel.  Each plane's strips
+// are read by a reader of their own, side by side, so that memory stays a
+// row of each.
+void InterleavePlanes(const uint8_t *const *ppbPlanes, uint32_t cPlanes, uint32_t dwWidth, uint8_t *pbRow);
+
 // Reads the strip's next row into pbRow (pReader->cbRow bytes).  1 on
 // success; 0 with pReader->reason when the data is damaged, ends early or
 // cannot be read, or every row has been read.

@@ -146,7 +146,7 @@ void WriteTiff(const std::string &path, const RASTER &raster, const TIFF_LAYOUT 
     TIFFSetField(p, TIFFTAG_IMAGELENGTH, raster.dwHeight);
     TIFFSetField(p, TIFFTAG_BITSPERSAMPLE, raster.dwBits);
     TIFFSetField(p, TIFFTAG_SAMPLESPERPIXEL, raster.cSamples);
-    TIFFSetField(p, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(p, TIFFTAG_PLANARCONFIG, layout.wPlanar);
     TIFFSetField(p, TIFFTAG_COMPRESSION, layout.wCompression);
     TIFFSetField(p, TIFFTAG_FILLORDER, layout.wFillOrder);
     TIFFSetField(p, TIFFTAG_XRESOLUTION, 300.0f);
@@ -191,6 +191,16 @@ void WriteTiff(const std::string &path, const RASTER &raster, const TIFF_LAYOUT 
                               abTile.begin() + static_cast<std::ptrdiff_t>(cbTileRow * y));
                 }
                 ASSERT_GT(TIFFWriteTile(p, abTile.data(), tx, ty, 0, 0), 0);
+            }
+    } else if (layout.wPlanar == PLANARCONFIG_SEPARATE) {
+        // 8-bit samples, one plane after the other.
+        TIFFSetField(p, TIFFTAG_ROWSPERSTRIP, layout.dwRowsPerStrip != 0 ? layout.dwRowsPerStrip : raster.dwHeight);
+        std::vector<uint8_t> abRow(raster.dwWidth);
+        for (uint32_t s = 0; s < raster.cSamples; s++)
+            for (uint32_t y = 0; y < raster.dwHeight; y++) {
+                for (uint32_t x = 0; x < raster.dwWidth; x++)
+                    abRow[x] = raster.Row(y)[size_t{x} * raster.cSamples + s];
+                ASSERT_EQ(TIFFWriteScanline(p, abRow.data(), y, static_cast<uint16_t>(s)), 1) << "row " << y;
             }
     } else {
         TIFFSetField(p, TIFFTAG_ROWSPERSTRIP, layout.dwRowsPerStrip != 0 ? layout.dwRowsPerStrip : raster.dwHeight);

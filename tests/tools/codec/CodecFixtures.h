@@ -48,6 +48,7 @@ struct TIFF_LAYOUT {
     uint32_t dwTileWidth = 32;
     uint32_t dwTileLength = 16;
     uint16_t wFillOrder = 1;
+    uint16_t wPlanar = 1;        // 2: the samples plane by plane (strips only)
     int nZipLevel = 6;           // libtiff's Deflate level; 0 stores
     int nJpegQuality = 90;
     bool bJpegRgb = false;       // JPEG of RGB samples rather than YCbCr

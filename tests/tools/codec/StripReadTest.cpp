@@ -72,6 +72,50 @@ INSTANTIATE_TEST_SUITE_P(Codings, StripReadTest, ::testing::Values(1, 32773, 5, 
                              }
                          });
 
+class StripReadPlanesTest : public TempDirTest {};
+
+// A page stored plane by plane: a reader for each plane's strips, side by
+// side, their rows interleaved.
+TEST_F(StripReadPlanesTest, PlanesAreJoinedRowByRow)
+{
+    const RASTER raster = MakeRaster(45, 30, 8, 3, PICTURE_SCAN);
+    TIFF_LAYOUT layout;
+    layout.wCompression = 5;
+    layout.wPredictor = 2;
+    layout.wPhotometric = 2;
+    layout.wPlanar = 2;
+    layout.dwRowsPerStrip = 7;
+    std::string path = Path("planes.tif");
+    WriteTiff(path, raster, layout);
+    STRILES striles = GetStriles(path);
+    const size_t cStripsAPlane = (raster.dwHeight + 6) / 7;
+    ASSERT_EQ(striles.aqwOffsets.size(), 3 * cStripsAPlane);
+
+    BYTE_SOURCE source;
+    std::string problem;
+    ASSERT_EQ(OpenFileSource(path.c_str(), &source, &problem), 1);
+    STRIP_READER readers[3];
+    std::vector<uint8_t> abPlanes[3];
+    const STRIP_FORMAT format = {STRIP_LZW, raster.dwWidth, 8, 1, true, true};
+    RASTER joined = raster;
+    for (uint32_t y = 0; y < raster.dwHeight; y++) {
+        const uint8_t *apbPlanes[3];
+        for (size_t s = 0; s < 3; s++) {
+            if (y % 7 == 0) {
+                size_t iStrip = s * cStripsAPlane + y / 7;
+                ASSERT_EQ(StartStripReader(&readers[s], &source, striles.aqwOffsets[iStrip],
+                                           striles.aqwByteCounts[iStrip], format, std::min(7u, raster.dwHeight - y), y),
+                          1);
+            }
+            abPlanes[s].resize(raster.dwWidth);
+            ASSERT_EQ(ReadStripRow(&readers[s], abPlanes[s].data()), 1) << readers[s].reason;
+            apbPlanes[s] = abPlanes[s].data();
+        }
+        InterleavePlanes(apbPlanes, 3, raster.dwWidth, joined.Row(y));
+    }
+    EXPECT_EQ(joined, raster);
+}
+
 TEST(StripReadFormatTest, FormatsItCannotReadAreRefusedWithTheirReason)
 {
     struct CASE {
