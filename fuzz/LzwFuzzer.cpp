@@ -46,7 +46,8 @@ REFERENCE DecodePlainly(const uint8_t *pb, size_t cb)
     while (result.out.size() < MAX_OUT && ibit + cbitCode <= cbit) {
         uint32_t dwCode = 0;
         for (uint32_t i = 0; i < cbitCode; i++, ibit++) {
-            uint32_t dwBit = bOldStyle ? (pb[ibit / 8] >> (ibit % 8)) & 1u : (pb[ibit / 8] >> (7 - ibit % 8)) & 1u;
+            const uint32_t dwByte = pb[ibit / 8];
+            uint32_t dwBit = (dwByte >> (bOldStyle ? ibit % 8 : 7 - ibit % 8)) & 1u;
             dwCode = bOldStyle ? dwCode | dwBit << i : dwCode << 1 | dwBit;
         }
         if (dwCode == 256) {

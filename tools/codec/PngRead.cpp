@@ -275,7 +275,7 @@ void PlacePixels(const PNG_INFO &info, const PNG_PASS &pass, uint8_t *pbRow)
     const uint32_t dwMask = (1u << dwDepth) - 1;
     for (uint32_t i = 0; i < pass.dwWidth; i++) {
         size_t ibitFrom = size_t{i} * dwDepth;
-        uint32_t dwValue = (pbFrom[ibitFrom / 8] >> (8 - dwDepth - ibitFrom % 8)) & dwMask;
+        uint32_t dwValue = (uint32_t{pbFrom[ibitFrom / 8]} >> (8 - dwDepth - ibitFrom % 8)) & dwMask;
         size_t ibitTo = (size_t{pass.dwX0} + size_t{i} * pass.dwDx) * dwDepth;
         pbRow[ibitTo / 8] = static_cast<uint8_t>(pbRow[ibitTo / 8] | dwValue << (8 - dwDepth - ibitTo % 8));
     }
