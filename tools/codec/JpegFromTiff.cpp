@@ -196,10 +196,11 @@ int WriteJpegFromTiff(BYTE_SOURCE *pSource, const JPEG_IN_TIFF &page, const char
         *pReason = pSource->bFailed ? "the file cannot be read" : "the JPEG tables lie past the end of the file";
         return 0;
     }
+    // A page without JPEGTables carries its tables in its strip.
     TABLES tables{};
     STRIP_HEAD head{};
     int nTransform = -1;
-    if (!WalkTables(abTables, &tables, pReason) || !WalkStrip(pSource, page, &head, pReason) ||
+    if ((page.cbTables > 0 && !WalkTables(abTables, &tables, pReason)) || !WalkStrip(pSource, page, &head, pReason) ||
         !ChooseTransform(page, head.cComponents, &nTransform, pReason))
         return 0;
 

@@ -1,5 +1,6 @@
 // JpegFromTiff.h - a JPEG-in-TIFF page (Compression 7, one strip, its
-// tables in JPEGTables) written out as one JPEG file, without decoding.
+// tables in JPEGTables or in the strip itself) written out as one JPEG
+// file, without decoding.
 //
 // The tables are a JPEG stream of their own: SOI, marker segments (DQT,
 // DHT and the like), EOI.  The file is the strip's stream with the tables'
@@ -28,8 +29,8 @@
 #include "tools/ByteSource.h"
 
 struct JPEG_IN_TIFF {
-    uint64_t ibTables; // the JPEGTables value
-    uint32_t cbTables;
+    uint64_t ibTables; // the JPEGTables value; cbTables 0 for a page without
+    uint32_t cbTables; // (its strip then holds its tables itself)
     uint64_t ibStrip;
     uint64_t cbStrip;
     uint32_t dwPhotometric; // 1 (or 0) grey, 2 RGB, 5 CMYK, 6 YCbCr

@@ -206,6 +206,7 @@ TEST_F(JpegFromTiffTest, DamagedTablesAndStripsAreRefusedWithTheirReason)
     };
     const CASE cases[] = {
         {"good", tables, strip, 6, 3, ""},
+        {"no_tables", "", strip, 6, 3, ""},
         {"tables_without_soi", tables.substr(2), strip, 6, 3, "the JPEG tables are damaged: they do not start with SOI"},
         {"tables_with_a_frame", tables.substr(0, 8) + frame3 + "\xFF\xD9", strip, 6, 3,
          "the JPEG tables are damaged: they hold a marker of an image, not a table"},
@@ -238,7 +239,7 @@ TEST_F(JpegFromTiffTest, DamagedTablesAndStripsAreRefusedWithTheirReason)
         EXPECT_EQ(PathExists(out), reason.empty());
         if (reason.empty()) {
             EXPECT_EQ(ReadBytes(out), std::string("\xFF\xD8\xFF\xEE\x00\x0E" "Adobe\x00\x64\x00\x00\x00\x00\x01", 18) +
-                                          tables.substr(2, 6) + strip.substr(2));
+                                          c.tables.substr(c.tables.empty() ? 0 : 2, 6) + strip.substr(2));
         }
     }
 }
