@@ -2,13 +2,15 @@
 // libpng and by the host's reader: every type and depth the host writes,
 // both filterings, palette, transparency and density carried; formats it
 // refuses, and files that are never finished, which it leaves behind
-// nowhere.
+// nowhere; and the pages that go out as PNG rather than TIFF
+// (tools/codec/PreparedFormat.h), a palette page's colours among them.
 #include <gtest/gtest.h>
 
 #include "CodecFixtures.h"
 #include "TestSupport.h"
 #include "tools/codec/PngRead.h"
 #include "tools/codec/PngWrite.h"
+#include "tools/codec/PreparedFormat.h"
 
 namespace {
 
@@ -85,6 +87,58 @@ TEST_F(PngWriteTest, LibpngReadsWhatItWrites)
             EXPECT_EQ(ReadPngWithCodec(path), c.raster);
         }
     }
+}
+
+TEST(PreparedFormatTest, PngWhereItHoldsTheSamplesExactly)
+{
+    std::vector<uint16_t> awEight, awFine;
+    for (uint32_t i = 0; i < 3 * 16; i++) {
+        awEight.push_back(static_cast<uint16_t>((i * 17 % 256) * 257));
+        awFine.push_back(static_cast<uint16_t>((i * 17 % 256) * 257 + (i == 20 ? 1 : 0)));
+    }
+    struct CASE {
+        const char *pszName;
+        uint32_t dwBits, cSamples, dwPhotometric;
+        std::vector<uint16_t> awColorMap;
+        PREPARED_FORMAT expected;
+    };
+    const CASE cases[] = {
+        {"grey8", 8, 1, 1, {}, PREPARED_AS_PNG},
+        {"grey2", 2, 1, 1, {}, PREPARED_AS_PNG},
+        {"grey8_white_is_zero", 8, 1, 0, {}, PREPARED_AS_TIFF},
+        {"rgb8", 8, 3, 2, {}, PREPARED_AS_PNG},
+        {"cmyk8", 8, 4, 5, {}, PREPARED_AS_TIFF},
+        {"palette4_8_bit_colours", 4, 1, 3, awEight, PREPARED_AS_PNG},
+        {"palette4_finer_colours", 4, 1, 3, awFine, PREPARED_AS_TIFF},
+        {"palette4_short_map", 4, 1, 3, std::vector<uint16_t>(47, 0), PREPARED_AS_TIFF},
+    };
+    for (const CASE &c : cases)
+        EXPECT_EQ(ChoosePreparedFormat(c.dwBits, c.cSamples, c.dwPhotometric, c.awColorMap), c.expected) << c.pszName;
+}
+
+TEST_F(PngWriteTest, APalettePageKeepsItsColours)
+{
+    // A palette TIFF of 8-bit colours, read by the strip reader, written as
+    // PNG: libpng finds the same indices and the colour map's colours.
+    const RASTER raster = MakeRaster(41, 13, 4, 1, PICTURE_NOISE);
+    TIFF_LAYOUT layout;
+    layout.wCompression = 5;
+    layout.wPhotometric = 3;
+    for (uint32_t i = 0; i < 3 * 16; i++)
+        layout.awColorMap.push_back(static_cast<uint16_t>((i * 37 % 256) * 257));
+    ASSERT_EQ(ChoosePreparedFormat(4, 1, 3, layout.awColorMap), PREPARED_AS_PNG);
+    std::string tiff = Path("palette.tif"), png = Path("palette.png");
+    WriteTiff(tiff, raster, layout);
+    RASTER rows = ReadTiffWithCodec(tiff);
+    PNG_WRITE_FORMAT format = FormatOf(rows, 3);
+    format.abPalette = GetPngPalette(layout.awColorMap);
+    ASSERT_EQ(WriteWithCodec(png, rows, format, PNG_FILTERS_BEST), "");
+    PNG_REFERENCE reference = ReadPng(png);
+    EXPECT_EQ(reference.raster, raster);
+    ASSERT_EQ(reference.abPalette.size(), 48u);
+    for (size_t i = 0; i < 16; i++)
+        for (size_t c = 0; c < 3; c++)
+            EXPECT_EQ(reference.abPalette[i * 3 + c] * 257u, layout.awColorMap[c * 16 + i]) << i << " " << c;
 }
 
 TEST_F(PngWriteTest, FilteringPaysForAScan)
