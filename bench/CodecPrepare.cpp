@@ -137,7 +137,7 @@ bool Png(const char *pszIn, const std::string &out, std::string *pReason)
         *pReason = reader.reason;
         return false;
     }
-    const PNG_INFO &info = reader.info;
+    const PNG_READ_INFO &info = reader.info;
     PNG_WRITE_FORMAT format = {info.dwWidth, info.dwHeight, info.bBitDepth, info.bColourType,
                                info.abPalette, info.abTransparency, 150, 150};
     PNG_WRITER writer;

@@ -65,7 +65,7 @@ trap 'rm -rf "$codecs"' EXIT
 convert -size 61x40 gradient:navy-orange -depth 8 "$codecs/shade.ppm"
 convert -size 37x23 xc: -seed 5 +noise Random -depth 8 "$codecs/noise.ppm"
 convert "$codecs/shade.ppm" -colorspace gray "$codecs/grey.pgm"
-mkdir -p corpus/fuzz_lzw corpus/fuzz_packbits corpus/fuzz_inflate corpus/fuzz_png
+mkdir -p corpus/fuzz_lzw corpus/fuzz_packbits corpus/fuzz_inflate corpus/fuzz_png_codec
 # LZW: a byte of piece sizes, then a strip (ImageMagick's, through
 # libtiff, and one of the old bit order, coded by old_lzw below).
 old_lzw() { # file: its bytes coded as old-style LZW (LSB first, late width change)
@@ -137,5 +137,5 @@ convert "$codecs/noise.ppm" -colors 13 "${png_options[@]}" "PNG8:$codecs/palette
 convert "$codecs/grey.pgm" -threshold 50% -depth 1 -interlace PNG "${png_options[@]}" "$codecs/bilevel-interlaced.png"
 convert "$codecs/noise.ppm" -alpha set -channel A -evaluate set 50% "${png_options[@]}" "$codecs/rgba.png"
 for png in "$codecs"/*.png; do
-    { printf '\x01'; cat "$png"; } > "corpus/fuzz_png/$(basename "$png")"
+    { printf '\x01'; cat "$png"; } > "corpus/fuzz_png_codec/$(basename "$png")"
 done

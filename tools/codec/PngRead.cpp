@@ -92,7 +92,7 @@ int ReadChunkData(PNG_READER *p, const CHUNK &chunk, std::vector<uint8_t> *pData
 
 int ReadHeader(PNG_READER *p, const std::vector<uint8_t> &abData)
 {
-    PNG_INFO &info = p->info;
+    PNG_READ_INFO &info = p->info;
     if (abData.size() != 13)
         return FailDamaged(p, "its IHDR chunk is not 13 bytes long");
     info.dwWidth = GetBigEndian32(abData.data());
@@ -119,7 +119,7 @@ int ReadHeader(PNG_READER *p, const std::vector<uint8_t> &abData)
 
 void SetUpPasses(PNG_READER *p)
 {
-    const PNG_INFO &info = p->info;
+    const PNG_READ_INFO &info = p->info;
     size_t cPasses = info.bInterlaced ? 7 : 1;
     p->passes.resize(cPasses);
     uint64_t cbBefore = 0;
@@ -260,7 +260,7 @@ int FinishChunk(PNG_READER *p, PNG_PASS *pPass)
 }
 
 // The pass's row's pixels into their places in the image's row.
-void PlacePixels(const PNG_INFO &info, const PNG_PASS &pass, uint8_t *pbRow)
+void PlacePixels(const PNG_READ_INFO &info, const PNG_PASS &pass, uint8_t *pbRow)
 {
     const uint8_t *pbFrom = pass.abRow.data() + 1;
     const uint32_t dwDepth = info.bBitDepth;
@@ -292,7 +292,7 @@ int OpenPngImage(PNG_READER *pReader, BYTE_SOURCE *pSource)
 {
     PNG_READER *p = pReader;
     p->pSource = pSource;
-    p->info = PNG_INFO{};
+    p->info = PNG_READ_INFO{};
     p->iRow = 0;
     p->reason.clear();
     p->passes.clear();
@@ -300,7 +300,7 @@ int OpenPngImage(PNG_READER *pReader, BYTE_SOURCE *pSource)
     uint8_t abSignature[8];
     if (!ReadSourceAt(pSource, 0, abSignature, sizeof abSignature) || !IsPngStart(abSignature, sizeof abSignature))
         return Fail(p, "not a PNG file");
-    PNG_INFO &info = p->info;
+    PNG_READ_INFO &info = p->info;
     std::vector<uint8_t> abData;
     bool bHeader = false, bPalette = false;
     for (uint64_t ibChunk = sizeof SIGNATURE;;) {

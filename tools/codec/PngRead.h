@@ -38,7 +38,7 @@
 // The longest row the reader takes, in bytes.
 constexpr uint64_t PNG_MAX_ROW = uint64_t{64} * 1024 * 1024;
 
-struct PNG_INFO {
+struct PNG_READ_INFO {
     uint32_t dwWidth;
     uint32_t dwHeight;
     uint8_t bBitDepth;
@@ -78,7 +78,7 @@ struct PNG_PASS {
 
 struct PNG_READER {
     BYTE_SOURCE *pSource;
-    PNG_INFO info;
+    PNG_READ_INFO info;
     uint64_t ibFirstData;  // the first IDAT chunk's data
     uint32_t cbFirstData;
     std::vector<PNG_PASS> passes; // 1, or 7 for Adam7

@@ -1,4 +1,4 @@
-// PngFuzzer.cpp - the command-line host's PNG reader (tools/codec/PngRead.h)
+// PngCodecFuzzer.cpp - the command-line host's PNG reader (tools/codec/PngRead.h)
 // on arbitrary bytes, and its PNG writer on what it reads.  The first byte
 // says whether the chunks' CRCs are to be set right before the reading
 // (bit 0 set), so that the fuzzer reaches past them; the rest is the
@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t cb)
             Fail("a file refused without a reason");
         return 0;
     }
-    const PNG_INFO info = reader.info;
+    const PNG_READ_INFO info = reader.info;
     if (uint64_t{info.cbRow} * info.dwHeight > MAX_IMAGE)
         return 0;
     std::vector<uint8_t> abImage(info.cbRow * info.dwHeight);
