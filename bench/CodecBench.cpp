@@ -1,10 +1,13 @@
-// CodecBench.cpp - in-process benchmarks of the command-line host's fax
-// codec and page preparation: decoding Group 3 one- and two-dimensional
-// and Group 4 data, encoding Group 3 one-dimensional and Group 4 data,
-// checking coded data, and preparing pages of a multi-page fax file by
-// joining their strips and by re-encoding them.
+// CodecBench.cpp - in-process benchmarks of the command-line host's codecs:
+// the fax codec and page preparation (decoding Group 3 one- and
+// two-dimensional and Group 4 data, encoding Group 3 one-dimensional and
+// Group 4 data, checking coded data, preparing pages of a multi-page fax
+// file by joining their strips and by re-encoding them), and the lossless
+// codecs of grey and colour pages (LZW and Deflate strips read, Deflate at
+// each level, PNG and TIFF written, PNG read plain and interlaced, Deflate
+// strips joined).
 //
-// The pages are fine-mode A4 fax pages, 1728 x 2292 pixels at 204 x 196
+// The fax pages are fine-mode A4 fax pages, 1728 x 2292 pixels at 204 x 196
 // dpi, of lines of glyph-like strokes (made here, the same on every run);
 // libtiff codes them two-dimensionally (K = 4) and as Group 4, and the
 // codec's own encoder one-dimensionally.  The check runs on a page of
@@ -13,8 +16,11 @@
 // missing, and the label says so), coded by libtiff as a received fax is
 // stored, FillOrder 2; beside it, the reading of the same bytes alone.
 // Rates are rows a second (items) and bytes of coded data a second; a page
-// is 2,292 rows (2,200 typed).  Files are real files in a folder of its
-// own under $TMPDIR (or /tmp), removed at the end.
+// is 2,292 rows (2,200 typed).  The colour page is an A4 scan at 150 dpi,
+// 1240 x 1754 RGB (6.5 MB of samples) of smooth shading with sensor-like
+// noise, in strips of 16 rows as scanners write them; its rates are bytes
+// of samples a second.  Files are real files in a folder of its own under
+// $TMPDIR (or /tmp), removed at the end.
 #include <benchmark/benchmark.h>
 
 #include <cctype>
@@ -27,11 +33,20 @@
 #include <tiffio.h>
 #include <unistd.h>
 
+#include "tools/codec/DeflateJoin.h"
+#include "tools/codec/PngRead.h"
+#include "tools/codec/PngWrite.h"
+#include "tools/codec/Predictor.h"
+#include "tools/codec/StripRead.h"
+#include "tools/codec/TiffWrite.h"
 #include "tools/codec/fax/FaxCheck.h"
 #include "tools/codec/fax/FaxDecode.h"
 #include "tools/codec/fax/FaxEncode.h"
 #include "tools/codec/fax/FaxG4Encode.h"
 #include "tools/prepare/TiffPrepare.h"
+#if defined(ORVIMGPDF_BENCH_LIBPNG)
+#include <png.h>
+#endif
 
 namespace {
 
@@ -438,6 +453,345 @@ void BM_PrepareReencoded(benchmark::State &state)
 }
 BENCHMARK(BM_PrepareReencoded)->Unit(benchmark::kMillisecond);
 
+// --- grey and colour pages ------------------------------------------------
+
+constexpr uint32_t COLOUR_WIDTH = 1240;
+constexpr uint32_t COLOUR_HEIGHT = 1754;
+constexpr uint32_t COLOUR_ROWS_PER_STRIP = 16;
+constexpr size_t COLOUR_ROW = size_t{COLOUR_WIDTH} * 3;
+
+struct COLOUR_FIXTURE {
+    std::vector<uint8_t> abRows;
+    std::string lzwFile, deflateFile, pngFile, interlacedFile;
+    bool bReady = false;
+};
+
+// Shading that wanders over the page, each sample with a little noise, as
+// a scanner's sensor gives it.
+std::vector<uint8_t> MakeScan()
+{
+    std::vector<uint8_t> abRows(COLOUR_ROW * COLOUR_HEIGHT);
+    uint32_t dwState = 7;
+    for (uint32_t y = 0; y < COLOUR_HEIGHT; y++)
+        for (uint32_t x = 0; x < COLOUR_WIDTH; x++)
+            for (uint32_t s = 0; s < 3; s++) {
+                dwState = dwState * 1664525u + 1013904223u;
+                uint32_t dwShade = (x * (s + 1) / 5 + y * (3 - s) / 7 + (x / 97 + y / 83) * 13) % 400;
+                if (dwShade > 255)
+                    dwShade = 455 - dwShade;
+                uint32_t dwNoise = (dwState >> 24) % 7;
+                abRows[COLOUR_ROW * y + size_t{x} * 3 + s] = static_cast<uint8_t>(std::min(255u, dwShade + dwNoise));
+            }
+    return abRows;
+}
+
+bool WriteColourTiff(const std::string &path, const std::vector<uint8_t> &abRows, uint16_t wCompression,
+                     uint16_t wPredictor)
+{
+    TIFF *pTiff = TIFFOpen(path.c_str(), "w");
+    if (pTiff == nullptr)
+        return false;
+    TIFFSetField(pTiff, TIFFTAG_IMAGEWIDTH, COLOUR_WIDTH);
+    TIFFSetField(pTiff, TIFFTAG_IMAGELENGTH, COLOUR_HEIGHT);
+    TIFFSetField(pTiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(pTiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(pTiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(pTiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(pTiff, TIFFTAG_COMPRESSION, wCompression);
+    TIFFSetField(pTiff, TIFFTAG_PREDICTOR, wPredictor);
+    TIFFSetField(pTiff, TIFFTAG_ROWSPERSTRIP, COLOUR_ROWS_PER_STRIP);
+    std::vector<uint8_t> abRow(COLOUR_ROW);
+    bool bOk = true;
+    for (uint32_t y = 0; y < COLOUR_HEIGHT && bOk; y++) {
+        std::copy(abRows.begin() + static_cast<std::ptrdiff_t>(COLOUR_ROW * y),
+                  abRows.begin() + static_cast<std::ptrdiff_t>(COLOUR_ROW * (y + 1)), abRow.begin());
+        bOk = TIFFWriteScanline(pTiff, abRow.data(), y, 0) == 1;
+    }
+    bOk = bOk && TIFFWriteDirectory(pTiff) == 1;
+    TIFFClose(pTiff);
+    return bOk;
+}
+
+bool WritePlainPng(const std::string &path, const std::vector<uint8_t> &abRows)
+{
+    PNG_WRITER writer;
+    PNG_WRITE_FORMAT format = {COLOUR_WIDTH, COLOUR_HEIGHT, 8, PNG_RGB, {}, {}, 150, 150};
+    if (!StartPngWriter(&writer, path.c_str(), format, PNG_FILTERS_BEST, PREPARED_DEFLATE_LEVEL,
+                        PREPARED_DEFLATE_STRATEGY))
+        return false;
+    for (uint32_t y = 0; y < COLOUR_HEIGHT; y++)
+        if (!WritePngRow(&writer, abRows.data() + COLOUR_ROW * y))
+            return false;
+    return FinishPngWriter(&writer) == 1;
+}
+
+#if defined(ORVIMGPDF_BENCH_LIBPNG)
+bool WriteInterlacedPng(const std::string &path, std::vector<uint8_t> abRows)
+{
+    FILE *pFile = std::fopen(path.c_str(), "wb");
+    if (pFile == nullptr)
+        return false;
+    png_structp pPng = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop pInfo = png_create_info_struct(pPng);
+    std::vector<png_bytep> rows;
+    for (uint32_t y = 0; y < COLOUR_HEIGHT; y++)
+        rows.push_back(abRows.data() + COLOUR_ROW * y);
+    bool bOk = false;
+    if (setjmp(png_jmpbuf(pPng)) == 0) {
+        png_init_io(pPng, pFile);
+        png_set_IHDR(pPng, pInfo, COLOUR_WIDTH, COLOUR_HEIGHT, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_ADAM7,
+                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(pPng, pInfo);
+        png_write_image(pPng, rows.data());
+        png_write_end(pPng, pInfo);
+        bOk = true;
+    }
+    png_destroy_write_struct(&pPng, &pInfo);
+    std::fclose(pFile);
+    return bOk;
+}
+#endif
+
+COLOUR_FIXTURE &GetColourFixture()
+{
+    static COLOUR_FIXTURE s_fixture;
+    if (s_fixture.bReady)
+        return s_fixture;
+    s_fixture.abRows = MakeScan();
+    s_fixture.lzwFile = g_benchDir + "/colour-lzw.tif";
+    s_fixture.deflateFile = g_benchDir + "/colour-deflate.tif";
+    s_fixture.pngFile = g_benchDir + "/colour.png";
+    s_fixture.interlacedFile = g_benchDir + "/colour-interlaced.png";
+    bool bOk = WriteColourTiff(s_fixture.lzwFile, s_fixture.abRows, COMPRESSION_LZW, PREDICTOR_HORIZONTAL) &&
+               WriteColourTiff(s_fixture.deflateFile, s_fixture.abRows, COMPRESSION_ADOBE_DEFLATE,
+                               PREDICTOR_HORIZONTAL) &&
+               WritePlainPng(s_fixture.pngFile, s_fixture.abRows);
+#if defined(ORVIMGPDF_BENCH_LIBPNG)
+    bOk = bOk && WriteInterlacedPng(s_fixture.interlacedFile, s_fixture.abRows);
+#endif
+    if (!bOk) {
+        std::fprintf(stderr, "cannot write the benchmark's colour files in %s\n", g_benchDir.c_str());
+        std::exit(1);
+    }
+    s_fixture.bReady = true;
+    return s_fixture;
+}
+
+// Every strip of a colour file read row by row.
+void ReadColourStrips(benchmark::State &state, const std::string &path, STRIP_CODING coding)
+{
+    TIFF *pTiff = TIFFOpen(path.c_str(), "r");
+    std::vector<uint64_t> aibStrips, acbStrips;
+    for (uint32_t i = 0; pTiff != nullptr && i < TIFFNumberOfStrips(pTiff); i++) {
+        aibStrips.push_back(TIFFGetStrileOffset(pTiff, i));
+        acbStrips.push_back(TIFFGetStrileByteCount(pTiff, i));
+    }
+    if (pTiff != nullptr)
+        TIFFClose(pTiff);
+    BYTE_SOURCE source;
+    std::string problem;
+    if (!OpenFileSource(path.c_str(), &source, &problem)) {
+        state.SkipWithError(problem.c_str());
+        return;
+    }
+    STRIP_READER reader;
+    std::vector<uint8_t> abRow(COLOUR_ROW);
+    const STRIP_FORMAT format = {coding, COLOUR_WIDTH, 8, 3, true, true};
+    for (auto _ : state) {
+        for (uint32_t i = 0, y = 0; i < aibStrips.size(); i++, y += COLOUR_ROWS_PER_STRIP) {
+            uint32_t cRows = std::min(COLOUR_ROWS_PER_STRIP, COLOUR_HEIGHT - y);
+            if (!StartStripReader(&reader, &source, aibStrips[i], acbStrips[i], format, cRows, y))
+                state.SkipWithError(reader.reason.c_str());
+            for (uint32_t r = 0; r < cRows; r++)
+                if (!ReadStripRow(&reader, abRow.data()))
+                    state.SkipWithError(reader.reason.c_str());
+        }
+        benchmark::DoNotOptimize(abRow.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * COLOUR_ROW * COLOUR_HEIGHT));
+}
+
+void BM_ReadLzwStrips(benchmark::State &state)
+{
+    ReadColourStrips(state, GetColourFixture().lzwFile, STRIP_LZW);
+}
+BENCHMARK(BM_ReadLzwStrips)->Unit(benchmark::kMillisecond);
+
+void BM_ReadDeflateStrips(benchmark::State &state)
+{
+    ReadColourStrips(state, GetColourFixture().deflateFile, STRIP_DEFLATE);
+}
+BENCHMARK(BM_ReadDeflateStrips)->Unit(benchmark::kMillisecond);
+
+// A benchmark's deflate settings in one number: a level of zlib's, 1 to
+// 9, looking for strings (DEFLATE_MATCHES), or 0 for runs alone
+// (DEFLATE_RUNS, level 6: the level makes no difference to runs).
+int Level(int64_t nArg)
+{
+    return nArg == 0 ? 6 : static_cast<int>(nArg);
+}
+
+DEFLATE_STRATEGY Strategy(int64_t nArg)
+{
+    return nArg == 0 ? DEFLATE_RUNS : DEFLATE_MATCHES;
+}
+
+// The page's rows, differenced, deflated with the settings state.range(0)
+// (Level, Strategy); the label gives the stream's size as a share of the
+// samples'.
+void BM_Deflate(benchmark::State &state)
+{
+    const std::vector<uint8_t> &abRows = GetColourFixture().abRows;
+    std::vector<uint8_t> abDifferenced(abRows.size()), abOut(size_t{64} * 1024);
+    for (uint32_t y = 0; y < COLOUR_HEIGHT; y++)
+        ApplyHorizontalDifferencing(abRows.data() + COLOUR_ROW * y, COLOUR_ROW, 3,
+                                    abDifferenced.data() + COLOUR_ROW * y);
+    size_t cbStream = 0;
+    for (auto _ : state) {
+        DEFLATER deflater;
+        StartDeflater(&deflater, Level(state.range(0)), Strategy(state.range(0)));
+        cbStream = 0;
+        CODEC_IO io = {abDifferenced.data(), abDifferenced.size(), nullptr, 0};
+        for (CODEC_RESULT result = CODEC_GO_ON; result == CODEC_GO_ON;) {
+            io.pbOut = abOut.data();
+            io.cbOut = abOut.size();
+            result = RunDeflater(&deflater, &io, true);
+            cbStream += abOut.size() - io.cbOut;
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * abRows.size()));
+    state.SetLabel(std::to_string(cbStream * 1000 / abRows.size() / 10.0).substr(0, 4) + "% of the samples");
+}
+BENCHMARK(BM_Deflate)->Arg(0)->Arg(1)->Arg(3)->Arg(6)->Arg(9)->Unit(benchmark::kMillisecond);
+
+// The page written as a prepared PNG (range(0): 1 filtered rows, 0 none)
+// and as a prepared TIFF (range(0): 1 differenced, 0 not), with the
+// deflate settings range(1) (Level, Strategy).
+void BM_WritePng(benchmark::State &state)
+{
+    const std::vector<uint8_t> &abRows = GetColourFixture().abRows;
+    std::string path = g_benchDir + "/written.png";
+    PNG_WRITE_FORMAT format = {COLOUR_WIDTH, COLOUR_HEIGHT, 8, PNG_RGB, {}, {}, 150, 150};
+    uint64_t cbFile = 0;
+    for (auto _ : state) {
+        PNG_WRITER writer;
+        if (!StartPngWriter(&writer, path.c_str(), format, state.range(0) ? PNG_FILTERS_BEST : PNG_FILTERS_NONE,
+                            Level(state.range(1)), Strategy(state.range(1))))
+            state.SkipWithError(writer.out.reason.c_str());
+        for (uint32_t y = 0; y < COLOUR_HEIGHT; y++)
+            WritePngRow(&writer, abRows.data() + COLOUR_ROW * y);
+        cbFile = writer.out.cbWritten;
+        if (!FinishPngWriter(&writer))
+            state.SkipWithError(writer.out.reason.c_str());
+    }
+    std::remove(path.c_str());
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * abRows.size()));
+    state.SetLabel(std::to_string(cbFile / 1024) + " KiB");
+}
+BENCHMARK(BM_WritePng)->Args({1, 0})->Args({1, 1})->Args({1, 6})->Args({0, 0})->Unit(benchmark::kMillisecond);
+
+void BM_WriteTiff(benchmark::State &state)
+{
+    const std::vector<uint8_t> &abRows = GetColourFixture().abRows;
+    std::string path = g_benchDir + "/written.tif";
+    TIFF_WRITE_FORMAT format = {COLOUR_WIDTH, COLOUR_HEIGHT, 8, 3, 2, state.range(0) != 0, {}, 150, 150};
+    uint64_t cbFile = 0;
+    for (auto _ : state) {
+        TIFF_WRITER writer;
+        if (!StartTiffWriter(&writer, path.c_str(), format, Level(state.range(1)), Strategy(state.range(1))))
+            state.SkipWithError(writer.out.reason.c_str());
+        for (uint32_t y = 0; y < COLOUR_HEIGHT; y++)
+            WriteTiffRow(&writer, abRows.data() + COLOUR_ROW * y);
+        if (!FinishTiffWriter(&writer))
+            state.SkipWithError(writer.out.reason.c_str());
+        FILE *pFile = std::fopen(path.c_str(), "rb");
+        if (pFile != nullptr) {
+            std::fseek(pFile, 0, SEEK_END);
+            cbFile = static_cast<uint64_t>(std::ftell(pFile));
+            std::fclose(pFile);
+        }
+    }
+    std::remove(path.c_str());
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * abRows.size()));
+    state.SetLabel(std::to_string(cbFile / 1024) + " KiB");
+}
+BENCHMARK(BM_WriteTiff)->Args({1, 0})->Args({1, 1})->Args({1, 6})->Args({0, 0})->Unit(benchmark::kMillisecond);
+
+void ReadPng(benchmark::State &state, const std::string &path)
+{
+    BYTE_SOURCE source;
+    std::string problem;
+    if (!OpenFileSource(path.c_str(), &source, &problem)) {
+        state.SkipWithError(problem.c_str());
+        return;
+    }
+    std::vector<uint8_t> abRow(COLOUR_ROW);
+    for (auto _ : state) {
+        PNG_READER reader;
+        if (!OpenPngImage(&reader, &source))
+            state.SkipWithError(reader.reason.c_str());
+        for (uint32_t y = 0; y < COLOUR_HEIGHT; y++)
+            if (!ReadPngRow(&reader, abRow.data()))
+                state.SkipWithError(reader.reason.c_str());
+        benchmark::DoNotOptimize(abRow.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * COLOUR_ROW * COLOUR_HEIGHT));
+}
+
+void BM_ReadPng(benchmark::State &state)
+{
+    ReadPng(state, GetColourFixture().pngFile);
+}
+BENCHMARK(BM_ReadPng)->Unit(benchmark::kMillisecond);
+
+#if defined(ORVIMGPDF_BENCH_LIBPNG)
+void BM_ReadInterlacedPng(benchmark::State &state)
+{
+    ReadPng(state, GetColourFixture().interlacedFile);
+}
+BENCHMARK(BM_ReadInterlacedPng)->Unit(benchmark::kMillisecond);
+#endif
+
+// The Deflate file's 110 strips joined into a prepared TIFF.
+void BM_JoinDeflateStrips(benchmark::State &state)
+{
+    const std::string &path = GetColourFixture().deflateFile;
+    TIFF *pTiff = TIFFOpen(path.c_str(), "r");
+    std::vector<uint64_t> aibStrips, acbStrips;
+    for (uint32_t i = 0; pTiff != nullptr && i < TIFFNumberOfStrips(pTiff); i++) {
+        aibStrips.push_back(TIFFGetStrileOffset(pTiff, i));
+        acbStrips.push_back(TIFFGetStrileByteCount(pTiff, i));
+    }
+    if (pTiff != nullptr)
+        TIFFClose(pTiff);
+    BYTE_SOURCE source;
+    std::string problem;
+    if (!OpenFileSource(path.c_str(), &source, &problem)) {
+        state.SkipWithError(problem.c_str());
+        return;
+    }
+    std::string joined = g_benchDir + "/joined.tif";
+    TIFF_WRITE_FORMAT format = {COLOUR_WIDTH, COLOUR_HEIGHT, 8, 3, 2, true, {}, 150, 150};
+    for (auto _ : state) {
+        TIFF_WRITER writer;
+        DEFLATE_JOIN join;
+        if (!StartTiffWriter(&writer, joined.c_str(), format, PREPARED_DEFLATE_LEVEL, PREPARED_DEFLATE_STRATEGY) ||
+            !StartDeflateJoin(&join, &writer.out))
+            state.SkipWithError("cannot start");
+        for (uint32_t i = 0, y = 0; i < aibStrips.size(); i++, y += COLOUR_ROWS_PER_STRIP) {
+            uint64_t cbDecoded = COLOUR_ROW * std::min(COLOUR_ROWS_PER_STRIP, COLOUR_HEIGHT - y);
+            if (JoinDeflateStrip(&join, &writer.out, &source, aibStrips[i], acbStrips[i], cbDecoded, COLOUR_ROW, y,
+                                 true) != JOIN_DONE)
+                state.SkipWithError(join.reason.c_str());
+        }
+        if (!FinishDeflateJoin(&join, &writer.out) || !FinishTiffWriter(&writer))
+            state.SkipWithError(writer.out.reason.c_str());
+    }
+    std::remove(joined.c_str());
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * COLOUR_ROW * COLOUR_HEIGHT));
+}
+BENCHMARK(BM_JoinDeflateStrips)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -459,7 +813,8 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    for (const char *pszName : {"fax-1d.tif", "fax-2d.tif", "fax-g4.tif", "fax-2d-msb.tif"})
+    for (const char *pszName : {"fax-1d.tif", "fax-2d.tif", "fax-g4.tif", "fax-2d-msb.tif", "colour-lzw.tif",
+                                "colour-deflate.tif", "colour.png", "colour-interlaced.png"})
         std::remove((g_benchDir + "/" + pszName).c_str());
     rmdir(g_benchDir.c_str());
     return 0;

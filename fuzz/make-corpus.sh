@@ -96,3 +96,85 @@ page_seed bigtiff-0-1 0 1 0 "$scratch/bigtiff.tif"
 page_seed strips-lsb-fill 0 0 0 "$producers/pamtotiff-g3-lsb-fill.tif"
 page_seed strips-2d 1 0 0 "$producers/tiffcp-g3-2d-fill-strips.tif"
 rm -rf "$scratch"
+
+# The host's lossless codecs.  Pictures made here with ImageMagick: a
+# shaded one and a noisy one.
+codecs=$(mktemp -d)
+trap 'rm -rf "$codecs"' EXIT
+convert -size 61x40 gradient:navy-orange -depth 8 "$codecs/shade.ppm"
+convert -size 37x23 xc: -seed 5 +noise Random -depth 8 "$codecs/noise.ppm"
+convert "$codecs/shade.ppm" -colorspace gray "$codecs/grey.pgm"
+mkdir -p corpus/fuzz_lzw corpus/fuzz_packbits corpus/fuzz_inflate corpus/fuzz_png_codec
+# LZW: a byte of piece sizes, then a strip (ImageMagick's, through
+# libtiff, and one of the old bit order, coded by old_lzw below).
+old_lzw() { # file: its bytes coded as old-style LZW (LSB first, late width change)
+    /usr/bin/python3 - "$1" <<'PY'
+import sys
+data = open(sys.argv[1], 'rb').read()
+out, acc, nbits, width, dnext, ncodes = bytearray(), 0, 0, 9, 258, 0
+def put(code):
+    global acc, nbits, width, dnext, ncodes
+    acc |= code << nbits; nbits += width
+    while nbits >= 8:
+        out.append(acc & 255); acc >>= 8; nbits -= 8
+    if code == 256:
+        width, dnext, ncodes = 9, 258, 0
+        return
+    ncodes += 1
+    if ncodes >= 2 and dnext < 4096:
+        dnext += 1
+        if dnext >= (1 << width) and width < 12:
+            width += 1
+table, nxt, s = {}, 258, None
+put(256)
+for b in data:
+    if s is None:
+        s = b; continue
+    if (s, b) in table:
+        s = table[(s, b)]; continue
+    put(s)
+    if nxt < 4093:
+        table[(s, b)] = nxt; nxt += 1
+    else:
+        put(256); table.clear(); nxt = 258
+    s = b
+if s is not None:
+    put(s)
+put(257)
+if nbits:
+    out.append(acc & 255)
+sys.stdout.buffer.write(bytes(out))
+PY
+}
+for picture in shade noise; do
+    convert "$codecs/$picture.ppm" -compress lzw -define tiff:rows-per-strip=64 "$codecs/$picture-lzw.tif"
+    { printf '\x00'; strip_of "$codecs/$picture-lzw.tif"; } > "corpus/fuzz_lzw/$picture"
+    { printf '\x3A'; strip_of "$codecs/$picture-lzw.tif"; } > "corpus/fuzz_lzw/$picture-pieces"
+    { printf '\x21'; old_lzw "$codecs/$picture.ppm"; } > "corpus/fuzz_lzw/$picture-old"
+    # PackBits: piece sizes, the bytes wanted (16 bits, big-endian), a strip.
+    convert "$codecs/$picture.ppm" -compress rle -define tiff:rows-per-strip=64 "$codecs/$picture-packbits.tif"
+    { printf '\x52\x10\x00'; strip_of "$codecs/$picture-packbits.tif"; } > "corpus/fuzz_packbits/$picture"
+done
+printf '\x00\x00\x10\x80\x41\xFD\x42\x80\x02\x43\x44\x45' > corpus/fuzz_packbits/no-ops
+# Deflate: the format (width in 16 bits, rows, bits, samples, flags), then
+# a strip, differenced or not.
+for predictor in 1 2; do
+    convert "$codecs/shade.ppm" -compress zip -define tiff:predictor=$predictor -define tiff:rows-per-strip=40 \
+        "$codecs/shade-zip$predictor.tif"
+    { printf '\x3D\x00\x27\x03\x02\x0%d' $((predictor - 1)); strip_of "$codecs/shade-zip$predictor.tif"; } \
+        > "corpus/fuzz_inflate/shade-predictor$predictor"
+done
+convert "$codecs/grey.pgm" -compress zip -define tiff:rows-per-strip=40 "$codecs/grey-zip.tif"
+{ printf '\x3D\x00\x27\x03\x00\x00'; strip_of "$codecs/grey-zip.tif"; } > corpus/fuzz_inflate/grey
+# PNG: a byte saying whether to set the CRCs right (1 here), then files of
+# each kind, interlaced and not.
+png_options=(-define png:exclude-chunk=date,time)
+convert "$codecs/shade.ppm" "${png_options[@]}" "$codecs/rgb.png"
+convert "$codecs/shade.ppm" -interlace PNG "${png_options[@]}" "$codecs/rgb-interlaced.png"
+convert "$codecs/grey.pgm" -depth 16 -interlace PNG "${png_options[@]}" "$codecs/grey16-interlaced.png"
+convert "$codecs/noise.ppm" -colors 13 "${png_options[@]}" "PNG8:$codecs/palette.png"
+convert "$codecs/grey.pgm" -threshold 50% -depth 1 -interlace PNG "${png_options[@]}" "$codecs/bilevel-interlaced.png"
+convert "$codecs/noise.ppm" -alpha set -channel A -evaluate set 50% "${png_options[@]}" "$codecs/rgba.png"
+for png in "$codecs"/*.png; do
+    { printf '\x01'; cat "$png"; } > "corpus/fuzz_png_codec/$(basename "$png")"
+done

@@ -8,28 +8,17 @@
 // mode), from a 64-bit window on the data kept at least 32 bits full.
 //
 // Local functions: CountLeadingZeros64, Fail, FailDataEnds, FailInRow,
-// FetchInput, FillBits, PeekBits, SkipBits, DataEnded, SkipZeros, NextByte,
+// FetchInput, FillBits, PeekBits, SkipBits, DataEnded, SkipZeros,
 // PushChange, DecodeRunOf, DecodeRun, FailRun, DecodeRow1D, DecodeRow2D, ReadRowStart,
 // DecodePackedRow, FinishRow.
 #include "tools/codec/fax/FaxDecode.h"
 
 #include <algorithm>
-#include <array>
 
+#include "tools/codec/BitOrder.h"
 #include "tools/codec/fax/FaxCodes.h"
 
 namespace {
-
-constexpr std::array<uint8_t, 256> REVERSED_BITS = [] {
-    std::array<uint8_t, 256> table{};
-    for (uint32_t i = 0; i < 256; i++) {
-        uint32_t bReversed = 0;
-        for (uint32_t b = 0; b < 8; b++)
-            bReversed |= ((i >> b) & 1u) << (7 - b);
-        table[i] = static_cast<uint8_t>(bReversed);
-    }
-    return table;
-}();
 
 // The sentinels that end a list of changing elements: b1 and b2 always
 // exist, wherever a0 stands.
@@ -89,8 +78,7 @@ int FetchInput(FAX_DECODER *p)
         return 0;
     }
     if (!p->strip.bMsbFirst)
-        for (size_t i = 0; i < cbRead; i++)
-            p->abInput[i] = REVERSED_BITS[p->abInput[i]];
+        ReverseBits(p->abInput.data(), cbRead);
     p->ibNext += cbRead;
     p->cbLeft -= cbRead;
     p->cbInput = cbRead;
@@ -155,15 +143,6 @@ int SkipZeros(FAX_DECODER *p)
         SkipBits(p, CountLeadingZeros64(p->qwBits));
         return 1;
     }
-}
-
-// The next byte of the strip, for PackBits and uncompressed rows.
-inline int NextByte(FAX_DECODER *p, uint8_t *pb)
-{
-    if (p->iInput == p->cbInput && !FetchInput(p))
-        return 0;
-    *pb = p->abInput[p->iInput++];
-    return 1;
 }
 
 // --- rows of runs --------------------------------------------------------
@@ -376,37 +355,26 @@ int ReadRowStart(FAX_DECODER *p, bool *pbOneD)
     return 1;
 }
 
-// A row of packed pixels, PackBits-coded or as they are.  A PackBits run
-// may go on into the next row.
+// A row of packed pixels, PackBits-coded or as they are.
 int DecodePackedRow(FAX_DECODER *p)
 {
-    uint8_t *pbRow = p->abPixels.data();
-    size_t cbRow = p->abPixels.size();
-    for (size_t i = 0; i < cbRow; i++) {
-        if (p->strip.coding == FAX_CODING_PACKBITS) {
-            while (p->cPackLeft == 0) {
-                uint8_t bHeader = 0;
-                if (!NextByte(p, &bHeader))
-                    return FailDataEnds(p);
-                if (bHeader < 128) {
-                    p->cPackLeft = bHeader + 1u;
-                    p->bPackRepeat = false;
-                } else if (bHeader > 128) {
-                    if (!NextByte(p, &p->bPackByte))
-                        return FailDataEnds(p);
-                    p->cPackLeft = 257u - bHeader;
-                    p->bPackRepeat = true;
-                }
-                // 128 is no operation.
-            }
-            p->cPackLeft--;
-            if (p->bPackRepeat) {
-                pbRow[i] = p->bPackByte;
-                continue;
-            }
-        }
-        if (!NextByte(p, &pbRow[i]))
+    CODEC_IO io = {nullptr, 0, p->abPixels.data(), p->abPixels.size()};
+    while (io.cbOut > 0) {
+        if (p->iInput == p->cbInput && !FetchInput(p))
             return FailDataEnds(p);
+        io.pbIn = p->abInput.data() + p->iInput;
+        io.cbIn = p->cbInput - p->iInput;
+        if (p->strip.coding == FAX_CODING_PACKBITS) {
+            DecodePackBits(&p->packBits, &io);
+        } else {
+            size_t cb = std::min(io.cbIn, io.cbOut);
+            std::copy(io.pbIn, io.pbIn + cb, io.pbOut);
+            io.pbIn += cb;
+            io.cbIn -= cb;
+            io.pbOut += cb;
+            io.cbOut -= cb;
+        }
+        p->iInput = p->cbInput - io.cbIn;
     }
     return 1;
 }
@@ -448,9 +416,7 @@ int StartFaxStrip(FAX_DECODER *pDecoder, BYTE_SOURCE *pSource, uint64_t ibStrip,
     p->qwBits = 0;
     p->cBits = 0;
     p->cbitPast = 0;
-    p->cPackLeft = 0;
-    p->bPackRepeat = false;
-    p->bPackByte = 0;
+    StartPackBits(&p->packBits);
     p->reason.clear();
     if (strip.dwWidth == 0 || strip.dwWidth > FAX_MAX_WIDTH)
         return Fail(p, "the page is " + std::to_string(strip.dwWidth) +

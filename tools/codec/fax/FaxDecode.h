@@ -38,6 +38,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/codec/PackBits.h"
 #include "tools/codec/fax/FaxRow.h"
 #include "tools/io/ByteSource.h"
 
@@ -95,11 +96,9 @@ struct FAX_DECODER {
     size_t cChanges;
 
     // PackBits and uncompressed data: the row's packed pixels, and the
-    // PackBits run under way.
+    // PackBits run under way (which may go on into the next row).
     std::vector<uint8_t> abPixels;
-    uint32_t cPackLeft;   // bytes the current PackBits run still gives
-    bool bPackRepeat;     // the run repeats bPackByte; else it is literal
-    uint8_t bPackByte;
+    PACKBITS_DECODER packBits;
 
     std::string reason; // why the decoding stopped, once it has
 };

@@ -1,0 +1,73 @@
+// DeflateJoin.h - joining the Deflate strips of a TIFF page into one zlib
+// stream without compressing anything again.
+//
+// Each strip is a zlib stream of its own.  Their Deflate blocks, in order,
+// decode to the page's rows in order, if only the blocks that end each
+// strip's stream are not marked as the last: so every block's last-block
+// bit is cleared, an empty stored block after each strip's data brings the
+// next strip's blocks back to a byte boundary, and one empty last block
+// and the Adler-32 of all the rows (combined from the strips') end the
+// stream.  Back-references cannot reach from one strip into another,
+// since each strip was compressed on its own.
+//
+// Where the blocks end is only known by decoding them: each strip is
+// inflated once (into a scratch buffer, with zlib stopping at every block
+// boundary), which also checks that it decodes, and to exactly the bytes
+// its rows hold.  A strip that decodes to more, or whose stream does not
+// end in the strip, cannot be joined this way (JOIN_NOT_JOINABLE: the
+// caller decodes the page instead); one that is damaged or decodes to less
+// fails (JOIN_FAILED).  Memory: zlib's inflate state and three buffers of
+// 64 KiB.
+//
+// Typical use, writing the stream as a prepared file's strip:
+//     StartTiffWriter(&writer, path, format, 0);       // TiffWrite.h
+//     StartDeflateJoin(&join, &writer.out);
+//     for each strip: JoinDeflateStrip(&join, &writer.out, &source, ib, cb, ...)
+//     FinishDeflateJoin(&join, &writer.out) && FinishTiffWriter(&writer);
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tools/io/ByteSource.h"
+#include "tools/codec/OutputFile.h"
+
+enum JOIN_RESULT : uint32_t {
+    JOIN_DONE,         // the strip's blocks are in the output
+    JOIN_NOT_JOINABLE, // the strip is sound but cannot be joined; reason says why
+    JOIN_FAILED,       // the strip is damaged or cannot be read, or the output written
+};
+
+// The raw inflater, in DeflateJoin.cpp.
+struct JOIN_STATE;
+struct JOIN_STATE_DELETER {
+    void operator()(JOIN_STATE *pState) const;
+};
+
+struct DEFLATE_JOIN {
+    std::unique_ptr<JOIN_STATE, JOIN_STATE_DELETER> pState;
+    uint32_t dwAdler;     // of the rows joined so far
+    uint32_t cStrips;     // strips joined so far
+    std::vector<uint8_t> abInput;
+    std::vector<uint8_t> abScratch;
+    std::vector<uint8_t> abStaged; // bytes taken by the inflater, not yet written
+    std::string reason;
+};
+
+// Makes the join ready and writes the stream's zlib header to *pOut.
+int StartDeflateJoin(DEFLATE_JOIN *pJoin, OUTPUT_FILE *pOut);
+
+// Appends the blocks of the strip of cbStrip bytes at ibStrip of
+// *pSource, which must decode to cbDecoded bytes: its rows, cbRow bytes
+// each, the first of them row dwFirstRow of the page (from 0; for
+// messages).  bMsbFirst false reverses the bits of every byte first
+// (FillOrder 2).
+JOIN_RESULT JoinDeflateStrip(DEFLATE_JOIN *pJoin, OUTPUT_FILE *pOut, BYTE_SOURCE *pSource, uint64_t ibStrip,
+                             uint64_t cbStrip, uint64_t cbDecoded, size_t cbRow, uint32_t dwFirstRow,
+                             bool bMsbFirst);
+
+// Ends the stream: an empty last block and the Adler-32 of every row.
+int FinishDeflateJoin(DEFLATE_JOIN *pJoin, OUTPUT_FILE *pOut);
