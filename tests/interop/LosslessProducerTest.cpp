@@ -12,10 +12,11 @@
 // its pixel size at 100 dpi, so that rendering at 100 dpi maps one image
 // pixel to one device pixel.
 //
-// Local functions: ReadExpectations, CountFilePages, ReadReadmeRows,
-// ReadHostLines, IsFaxImage, DecodeAddedPage, MakeLosslessFiles,
-// LosslessFiles, CheckAddedPage.
+// Local functions: IsPng, ReadExpectations, CountFilePages, ReadReadmeRows,
+// ReadHostLines, FindImagesWith, DecodeAddedPage, MakeLosslessFiles,
+// LosslessFiles, CheckAddedPage, ShowPages, HasTrns.
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -58,7 +59,7 @@ struct ADDED_PAGE {
     std::string compare;
     PAGE_REFERENCE reference;
     bool bInexactColorMap = false;
-    bool bFax = false; // its image is CCITT data: the host's fax path
+    bool bFax = false; // held to the fax pages' bounds: its image is CCITT data (the host's fax path)
 };
 
 struct LOSSLESS_FILES {
@@ -79,6 +80,11 @@ struct LOSSLESS_FILES {
 std::string CorpusDir()
 {
     return ORVIMGPDF_LOSSLESS_PRODUCERS;
+}
+
+bool IsPng(const std::string &name)
+{
+    return name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0;
 }
 
 // The rows of expectations.tsv: five fields separated by tabs; blank lines
@@ -115,7 +121,7 @@ bool ReadExpectations(const std::string &path, std::vector<EXPECTATION> *pRows, 
 // for a TIFF.
 int CountFilePages(const std::string &path)
 {
-    if (path.size() > 4 && path.compare(path.size() - 4, 4, ".png") == 0)
+    if (IsPng(path))
         return 1;
     std::string out, err;
     RunTool("tiffinfo " + ShellQuote(path) + " 2>/dev/null | grep -c '^TIFF Directory at'", &out, &err);
@@ -184,13 +190,23 @@ void ReadHostLines(const std::string &err, const std::string &folder, LOSSLESS_F
     }
 }
 
-// Whether page nPage's image is CCITT data: the library writes it as
-// object 3 * nPage, its dictionary before the word "stream".
-bool IsFaxImage(const std::string &pdf, int nPage)
+// For each image of a document of one image a page, in the file's order
+// (the pages' order, for this library's documents and img2pdf's), whether
+// its object's dictionary, from " obj" to "stream", holds every one of
+// the words.
+std::vector<bool> FindImagesWith(const std::string &pdf, const std::vector<std::string> &words)
 {
-    size_t at = pdf.find("\n" + std::to_string(3 * nPage) + " 0 obj\r\n");
-    size_t atStream = at == std::string::npos ? at : pdf.find("stream", at);
-    return atStream != std::string::npos && pdf.substr(at, atStream - at).find("/CCITTFaxDecode") != std::string::npos;
+    std::vector<bool> found;
+    for (size_t at = pdf.find("/Subtype /Image"); at != std::string::npos; at = pdf.find("/Subtype /Image", at + 1)) {
+        size_t atObj = pdf.rfind(" obj", at), atStream = pdf.find("stream", at);
+        if (atObj == std::string::npos || atStream == std::string::npos)
+            break;
+        std::string dictionary = pdf.substr(atObj, atStream - atObj);
+        found.push_back(std::all_of(words.begin(), words.end(), [&](const std::string &word) {
+            return dictionary.find(word) != std::string::npos;
+        }));
+    }
+    return found;
 }
 
 // The page as libtiff or libpng decodes it; for a JPEG page also djpeg's
@@ -200,22 +216,20 @@ bool DecodeAddedPage(const std::string &folder, const std::string &workDir, ADDE
 {
     const std::string path = folder + "/" + pPage->key.first;
     RASTER &smooth = pPage->reference.smooth;
-    bool bDecoded = path.compare(path.size() - 4, 4, ".png") == 0
-                        ? DecodePngWithNetpbm(path, workDir, &smooth, pError)
-                        : DecodeTiffPageReference(path, pPage->key.second - 1, workDir, &smooth,
-                                                  &pPage->bInexactColorMap, pError);
+    bool bDecoded = IsPng(path) ? DecodePngWithNetpbm(path, workDir, &smooth, pError)
+                                : DecodeTiffPageReference(path, pPage->key.second - 1, workDir, &smooth,
+                                                          &pPage->bInexactColorMap, pError);
     if (!bDecoded)
         return false;
     pPage->reference.repeat = smooth;
-    if (pPage->bFax) {
-        // Where the image's last row is shown (PageCheck.h).
-        RASTER &lastRow = pPage->reference.lastRow;
-        lastRow.dwWidth = smooth.dwWidth;
-        lastRow.dwHeight = smooth.dwHeight;
-        lastRow.abRgb.assign(smooth.abRgb.size(), 255);
-        if (smooth.dwHeight != 0)
-            std::fill(lastRow.abRgb.end() - long(smooth.dwWidth) * 3, lastRow.abRgb.end(), 0);
-    }
+    // Where the image's last row is shown, for the fax pages' bounds
+    // (PageCheck.h).
+    RASTER &lastRow = pPage->reference.lastRow;
+    lastRow.dwWidth = smooth.dwWidth;
+    lastRow.dwHeight = smooth.dwHeight;
+    lastRow.abRgb.assign(smooth.abRgb.size(), 255);
+    if (smooth.dwHeight != 0)
+        std::fill(lastRow.abRgb.end() - long(smooth.dwWidth) * 3, lastRow.abRgb.end(), 0);
     if (pPage->compare != "jpeg")
         return true;
     std::string jpeg = workDir + "/strip.jpg";
@@ -271,10 +285,11 @@ void MakeLosslessFiles(LOSSLESS_FILES *pFiles)
     std::map<PAGE_KEY, std::string> compares;
     for (const EXPECTATION &row : pFiles->rows)
         compares[{row.file, row.nPage}] = row.compare;
-    std::string pdf = pFiles->pages.empty() ? "" : ReadBytes(pFiles->pdf);
+    std::vector<bool> fax =
+        FindImagesWith(pFiles->pages.empty() ? "" : ReadBytes(pFiles->pdf), {"/CCITTFaxDecode"});
     for (ADDED_PAGE &page : pFiles->pages) {
         page.compare = compares[page.key];
-        page.bFax = IsFaxImage(pdf, page.nPdfPage);
+        page.bFax = size_t(page.nPdfPage) <= fax.size() && fax[size_t(page.nPdfPage) - 1];
         if (page.compare != "exact" && page.compare != "jpeg" && page.compare != "cmyk")
             continue; // the table test names it
         if (!DecodeAddedPage(folder, pFiles->dir, &page, &pFiles->error))
@@ -372,9 +387,9 @@ TEST(LosslessCorpus, TheHostDoesWhatTheTableSays)
 // How a rendered page compares with its image:
 //  - a page the host codes as a fax page: the fax pages' bounds of
 //    PageCheck.cpp, every row identical but the last in pdf.js, which
-//    drops or cuts short the last row of CCITT data (sane-lineart.tif's
-//    ends in a black run of 34 pixels, of which pdf.js shows 27, with or
-//    without an RTC after it; poppler, MuPDF and Ghostscript show all);
+//    drops it or paints it short (sane-lineart.tif's ends in a black run
+//    of 34 pixels, of which pdf.js shows 27, with or without an RTC after
+//    the data; poppler, MuPDF and Ghostscript show all);
 //  - "exact": identical, but for a colour map entry that has no exact 8-bit
 //    value (References.h), which may show one away;
 //  - "jpeg": the JPEG pages' bounds of PageCheck.cpp: libjpeg's readers
@@ -399,6 +414,46 @@ PAGE_VERDICT CheckAddedPage(READER reader, const ADDED_PAGE &page, const RASTER 
     return verdict;
 }
 
+// Renders the pages of the document (those with a reference) in the
+// reader and holds each to CheckAddedPage, printing what it measured.
+void ShowPages(READER reader, const std::string &pdf, const std::vector<ADDED_PAGE> &pages,
+               const std::string &workDir, const std::string &document)
+{
+    std::vector<const ADDED_PAGE *> shown;
+    std::vector<PAGE_REQUEST> requests;
+    for (const ADDED_PAGE &page : pages) {
+        if (page.reference.smooth.dwWidth == 0)
+            continue; // the table gives no way to compare it: the host's test fails
+        shown.push_back(&page);
+        requests.push_back(PAGE_REQUEST{page.nPdfPage, page.reference.smooth.dwWidth,
+                                        page.reference.smooth.dwHeight, RENDER_DPI, RENDER_DPI});
+    }
+    std::filesystem::create_directories(workDir);
+    READER_RUN run;
+    std::string error;
+    ASSERT_TRUE(RenderPages(reader, pdf, requests, workDir, &run, &error)) << error;
+    EXPECT_EQ(run.complaints, "");
+    ASSERT_EQ(run.pages.size(), shown.size());
+    for (size_t i = 0; i < shown.size(); i++) {
+        const ADDED_PAGE &page = *shown[i];
+        PAGE_VERDICT verdict = CheckAddedPage(reader, page, run.pages[i]);
+        std::cout << "[ measure  ] | " << document << " | " << page.nPdfPage << " | " << page.key.first << " page "
+                  << page.key.second << ", " << page.how << " | " << ReaderName(reader) << " | " << verdict.measure
+                  << " |\n";
+        EXPECT_TRUE(verdict.bShowsImage) << page.key.first << " page " << page.key.second << " (" << page.how
+                                         << "): " << verdict.measure;
+    }
+}
+
+// Whether a PNG file has a tRNS chunk (before its image data, where PNG
+// puts it).
+bool HasTrns(const std::string &path)
+{
+    std::string bytes = ReadBytes(path);
+    size_t atData = bytes.find("IDAT");
+    return bytes.substr(0, atData).find("tRNS") != std::string::npos;
+}
+
 class LosslessProducerTest : public ::testing::TestWithParam<READER> {};
 
 TEST_P(LosslessProducerTest, EveryPageShowsAsDecoded)
@@ -407,33 +462,62 @@ TEST_P(LosslessProducerTest, EveryPageShowsAsDecoded)
     ASSERT_EQ(files.error, "");
     if (files.pages.empty())
         GTEST_SKIP() << "no page of the corpus goes in";
-    std::string workDir = files.dir + "/" + ReaderName(GetParam());
-    std::filesystem::create_directory(workDir);
-    // The pages the table says how to compare (the others fail the test
-    // above).
-    std::vector<const ADDED_PAGE *> shown;
-    std::vector<PAGE_REQUEST> requests;
-    for (const ADDED_PAGE &page : files.pages) {
-        if (page.reference.smooth.dwWidth == 0)
+    ShowPages(GetParam(), files.pdf, files.pages, files.dir + "/" + ReaderName(GetParam()), "lossless");
+}
+
+// The pages the host does not take yet, shown through img2pdf, so that
+// their references and the readers' conversions are known good before the
+// host takes them: img2pdf embeds a PNG's data as it is, and decodes every
+// other TIFF page with Pillow (libtiff beneath) and embeds its pixels
+// losslessly, its JPEG-in-TIFF pages included, which are then held to
+// libtiff's decode exactly.  Its black-and-white images, Group 4 from a
+// TIFF and 1-bit grey data from a PNG, are held to the fax pages' bounds:
+// pdf.js paints the last row of a 1-bit DeviceGray image short
+// (sane-lineart.png's, which ends in a black run of 34 pixels, shows 27 of
+// them), as it does the fax pages'.  (The host's own pages are held to
+// that only when they are fax-coded.)
+// Left out: files of which a page goes in or is refused (img2pdf takes
+// every page of a file), and PNG files with tRNS, which img2pdf draws with
+// a soft mask of its own.  As the host takes pages, this shrinks to none.
+TEST_P(LosslessProducerTest, PagesNotTakenYetShowThroughImg2pdf)
+{
+    const LOSSLESS_FILES &files = LosslessFiles();
+    ASSERT_EQ(files.error, "");
+    std::set<std::string> excluded;
+    for (const EXPECTATION &row : files.rows) {
+        auto outcome = files.outcomes.find({row.file, row.nPage});
+        if (row.compare == "-" || outcome == files.outcomes.end() || outcome->second.rfind("refused: ", 0) != 0 ||
+            (IsPng(row.file) && HasTrns(CorpusDir() + "/" + row.file)))
+            excluded.insert(row.file);
+    }
+    std::string workDir = files.dir + "/img2pdf-" + ReaderName(GetParam());
+    std::filesystem::create_directories(workDir);
+    std::vector<ADDED_PAGE> pages;
+    std::string args, error;
+    for (const EXPECTATION &row : files.rows) {
+        if (excluded.count(row.file) != 0)
             continue;
-        shown.push_back(&page);
-        requests.push_back(PAGE_REQUEST{page.nPdfPage, page.reference.smooth.dwWidth,
-                                        page.reference.smooth.dwHeight, RENDER_DPI, RENDER_DPI});
+        if (row.nPage == 1)
+            args += " " + ShellQuote(CorpusDir() + "/" + row.file);
+        ADDED_PAGE page;
+        page.key = {row.file, row.nPage};
+        page.nPdfPage = int(pages.size()) + 1;
+        page.how = "img2pdf";
+        page.compare = row.compare;
+        ASSERT_TRUE(DecodeAddedPage(CorpusDir(), workDir, &page, &error)) << error;
+        if (page.compare == "jpeg")
+            page.compare = "exact"; // img2pdf decoded it
+        pages.push_back(page);
     }
-    READER_RUN run;
-    std::string error;
-    ASSERT_TRUE(RenderPages(GetParam(), files.pdf, requests, workDir, &run, &error)) << error;
-    EXPECT_EQ(run.complaints, "");
-    ASSERT_EQ(run.pages.size(), shown.size());
-    for (size_t i = 0; i < shown.size(); i++) {
-        const ADDED_PAGE &page = *shown[i];
-        PAGE_VERDICT verdict = CheckAddedPage(GetParam(), page, run.pages[i]);
-        std::cout << "[ measure  ] | lossless | " << page.nPdfPage << " | " << page.key.first << " page "
-                  << page.key.second << ", " << page.how << " | " << ReaderName(GetParam()) << " | "
-                  << verdict.measure << " |\n";
-        EXPECT_TRUE(verdict.bShowsImage) << page.key.first << " page " << page.key.second << " (" << page.how
-                                         << "): " << verdict.measure;
-    }
+    if (pages.empty())
+        GTEST_SKIP() << "the host takes every page img2pdf could show";
+    std::string pdf = workDir + "/img2pdf.pdf", out, err;
+    ASSERT_EQ(RunTool("img2pdf -s 100dpix100dpi -o " + ShellQuote(pdf) + args, &out, &err), 0) << err;
+    std::vector<bool> fax = FindImagesWith(ReadBytes(pdf), {"/BitsPerComponent 1 ", "/DeviceGray"});
+    ASSERT_EQ(fax.size(), pages.size());
+    for (size_t i = 0; i < pages.size(); i++)
+        pages[i].bFax = fax[i];
+    ShowPages(GetParam(), pdf, pages, workDir, "img2pdf");
 }
 
 INSTANTIATE_TEST_SUITE_P(Readers, LosslessProducerTest, ::testing::ValuesIn(ALL_READERS), ReaderParamName);

@@ -35,10 +35,11 @@ bool DecodeFaxReference(const std::string &tiffPath, const std::string &workDir,
 // Page iPage (0 for the first) of a TIFF file: tiffcp -c none writes it as
 // uncompressed strips (JPEG data through libjpeg into RGB), and tiff2rgba
 // turns grey, min-is-white, palette and CMYK samples into RGB by libtiff's
-// own conversion.  *pbInexactColorMap says whether the page has a colour
-// map with an entry that is not a multiple of 257: such an entry has no
-// exact 8-bit value (Pillow writes 8-bit colours times 256), so a reader
-// may show it one away from libtiff's v * 255 / 65535, cut.
+// own conversion (of a 16-bit colour map entry, its high byte).
+// *pbInexactColorMap says whether the page has a colour map with an entry
+// that is not a multiple of 257: such an entry has no exact 8-bit value
+// (Pillow writes 8-bit colours times 256), so a page may show it one away
+// from libtiff's high byte (rounding v / 257 gives one less from 129 up).
 bool DecodeTiffPageReference(const std::string &tiffPath, int iPage, const std::string &workDir, RASTER *pRaster,
                              bool *pbInexactColorMap, std::string *pError);
 
