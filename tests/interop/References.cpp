@@ -97,6 +97,9 @@ bool DecodeFaxReference(const std::string &tiffPath, const std::string &workDir,
 }
 
 // --- the lossless producers' corpus ------------------------------------------
+// TIFF pages through tiffcp and tiff2rgba, PNG files through netpbm's
+// pngtopam and pamdepth, and a JPEG-in-TIFF page's JPEG data spliced for
+// djpeg.  Local functions: RunLibtiff, ReadLe.
 
 namespace {
 
