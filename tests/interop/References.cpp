@@ -9,6 +9,7 @@
 
 #include <png.h>
 
+#include "TestSupport.h"
 #include "TiffBuilder.h"
 #include "ToolRun.h"
 
@@ -154,6 +155,47 @@ bool ReadPngRgba(FILE *pFile, uint32_t *pdwWidth, uint32_t *pdwHeight, std::vect
 
 } // namespace
 
+// --- the lossless producers' corpus ------------------------------------------
+// TIFF pages through tiffcp and tiff2rgba, PNG files through netpbm's
+// pngtopam and pamdepth, and a JPEG-in-TIFF page's JPEG data spliced for
+// djpeg.  Local functions: RunLibtiff, ReadLe.
+
+namespace {
+
+// libtiff's one warning that comes with a page it decodes right: the
+// pre-1992 LZW bit order, which it reads all the same.
+const char OLD_LZW_WARNING[] = "LZWPreDecode: Warning, Old-style LZW codes, convert file.";
+
+// RunDecoder, less the lines of stderr that are the warning above.
+bool RunLibtiff(const std::string &command, std::string *pError)
+{
+    std::string out, err;
+    int nExit = RunTool(command, &out, &err);
+    std::string complaints;
+    size_t at = 0;
+    while (at < err.size()) {
+        size_t eol = err.find('\n', at);
+        std::string line = err.substr(at, eol == std::string::npos ? std::string::npos : eol - at);
+        if (line != OLD_LZW_WARNING)
+            complaints += line + "\n";
+        at = eol == std::string::npos ? err.size() : eol + 1;
+    }
+    if (nExit == 0 && complaints.empty())
+        return true;
+    *pError = command + " exited " + std::to_string(nExit) + ": " + complaints;
+    return false;
+}
+
+uint32_t ReadLe(const std::string &bytes, size_t at, size_t cb)
+{
+    uint32_t dwValue = 0;
+    for (size_t i = cb; i-- > 0;)
+        dwValue = (dwValue << 8) | static_cast<uint8_t>(bytes[at + i]);
+    return dwValue;
+}
+
+} // namespace
+
 bool DecodePngReference(const std::string &pngPath, RASTER *pRaster, std::string *pError)
 {
     FILE *pFile = std::fopen(pngPath.c_str(), "rb");
@@ -173,5 +215,91 @@ bool DecodePngReference(const std::string &pngPath, RASTER *pRaster, std::string
     for (size_t i = 0; i < size_t(dwWidth) * dwHeight; i++)
         for (size_t c = 0; c < 3; c++)
             pRaster->abRgb[3 * i + c] = rgba[4 * i + 3] == 0 ? 255 : rgba[4 * i + c];
+    return true;
+}
+
+bool DecodeTiffPageReference(const std::string &tiffPath, int iPage, const std::string &workDir, RASTER *pRaster,
+                             bool *pbInexactColorMap, std::string *pError)
+{
+    // Little-endian strips for the reading below; tiff2rgba writes one
+    // strip of RGB.
+    std::string page = workDir + "/tiffcp-page.tif", rgb = workDir + "/tiff2rgba.tif";
+    std::string command = "rm -f " + ShellQuote(page) + " " + ShellQuote(rgb) + " && tiffcp -c none -s -L " +
+                          ShellQuote(tiffPath + "," + std::to_string(iPage)) + " " + ShellQuote(page) +
+                          " && tiff2rgba -c none -n -r 1000000 " + ShellQuote(page) + " " + ShellQuote(rgb);
+    if (!RunLibtiff(command, pError))
+        return false;
+
+    std::string pageBytes = ReadBytes(page), bytes = ReadBytes(rgb);
+    std::vector<TIFF_ENTRY> fields;
+    *pbInexactColorMap = false;
+    if (ReadTiffEntries(pageBytes, &fields)) {
+        const TIFF_ENTRY *pMap = FindTiffEntry(fields, 320);
+        if (pMap != nullptr && pMap->dwCount > 2 && size_t(pMap->dwValue) + 2 * size_t(pMap->dwCount) <= pageBytes.size())
+            for (uint32_t i = 0; i < pMap->dwCount; i++)
+                *pbInexactColorMap |= ReadLe(pageBytes, pMap->dwValue + 2 * size_t(i), 2) % 257 != 0;
+    }
+    if (!ReadTiffEntries(bytes, &fields)) {
+        *pError = rgb + ": no TIFF directory";
+        return false;
+    }
+    auto value = [&](uint16_t wTag, uint32_t dwDefault) {
+        const TIFF_ENTRY *pField = FindTiffEntry(fields, wTag);
+        return pField != nullptr ? pField->dwValue : dwDefault;
+    };
+    const TIFF_ENTRY *pOffsets = FindTiffEntry(fields, 273), *pBits = FindTiffEntry(fields, 258);
+    uint32_t dwWidth = value(256, 0), dwHeight = value(257, 0);
+    size_t cbImage = size_t(dwWidth) * dwHeight * 3;
+    // BitsPerSample: three SHORTs, after the directory.
+    bool bEightBits = pBits != nullptr && pBits->dwCount == 3 && size_t(pBits->dwValue) + 6 <= bytes.size();
+    for (size_t i = 0; bEightBits && i < 3; i++)
+        bEightBits = ReadLe(bytes, pBits->dwValue + 2 * i, 2) == 8;
+    if (value(259, 1) != 1 || !bEightBits || value(277, 0) != 3 || value(262, 0) != 2 ||
+        value(284, 1) != 1 || pOffsets == nullptr || pOffsets->dwCount != 1 ||
+        size_t(pOffsets->dwValue) + cbImage > bytes.size()) {
+        *pError = rgb + ": not one uncompressed strip of 8-bit RGB";
+        return false;
+    }
+    pRaster->dwWidth = dwWidth;
+    pRaster->dwHeight = dwHeight;
+    pRaster->abRgb.assign(bytes.begin() + pOffsets->dwValue, bytes.begin() + pOffsets->dwValue + long(cbImage));
+    return true;
+}
+
+bool DecodePngWithNetpbm(const std::string &pngPath, const std::string &workDir, RASTER *pRaster,
+                         std::string *pError)
+{
+    std::string mixed = workDir + "/pngtopam.pnm", out = workDir + "/pamdepth.pnm";
+    std::string command = "pngtopam -mix -background=white " + ShellQuote(pngPath) + " >" + ShellQuote(mixed) +
+                          " && pamdepth -quiet 255 " + ShellQuote(mixed) + " >" + ShellQuote(out);
+    return RunDecoder(command, pError) && ReadPnmFile(out, pRaster, pError);
+}
+
+bool WriteTiffStripJpeg(const std::string &tiffPath, const std::string &jpegPath, std::string *pError)
+{
+    std::string bytes = ReadBytes(tiffPath);
+    std::vector<TIFF_ENTRY> fields;
+    const TIFF_ENTRY *pTables = nullptr, *pOffsets = nullptr, *pCounts = nullptr;
+    if (ReadTiffEntries(bytes, &fields)) {
+        pTables = FindTiffEntry(fields, 347);
+        pOffsets = FindTiffEntry(fields, 273);
+        pCounts = FindTiffEntry(fields, 279);
+    }
+    auto holds = [&](size_t at, size_t cb) { return at <= bytes.size() && cb <= bytes.size() - at; };
+    if (pTables == nullptr || pOffsets == nullptr || pCounts == nullptr || pOffsets->dwCount != 1 ||
+        pTables->dwCount < 4 || !holds(pTables->dwValue, pTables->dwCount) ||
+        !holds(pOffsets->dwValue, pCounts->dwValue) || pCounts->dwValue < 2) {
+        *pError = tiffPath + ": not a little-endian page of one JPEG strip with JPEGTables";
+        return false;
+    }
+    std::string tables = bytes.substr(pTables->dwValue, pTables->dwCount);
+    std::string strip = bytes.substr(pOffsets->dwValue, pCounts->dwValue);
+    // Tables: SOI, segments, EOI; the strip: SOI, the rest of a JPEG.
+    if (tables.compare(0, 2, "\xFF\xD8") != 0 || tables.compare(tables.size() - 2, 2, "\xFF\xD9") != 0 ||
+        strip.compare(0, 2, "\xFF\xD8") != 0) {
+        *pError = tiffPath + ": JPEGTables or strip without its SOI or EOI";
+        return false;
+    }
+    WriteBytes(jpegPath, tables.substr(0, tables.size() - 2) + strip.substr(2));
     return true;
 }

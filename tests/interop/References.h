@@ -35,3 +35,32 @@ bool DecodeFaxReference(const std::string &tiffPath, const std::string &workDir,
 // grey and palette images as RGB, and its transparent pixels (tRNS) white,
 // as the page shows them.
 bool DecodePngReference(const std::string &pngPath, RASTER *pRaster, std::string *pError);
+
+// The lossless producers' corpus (tests/data/producers-lossless): pages
+// decoded by libtiff and libpng, as 8-bit RGB with grey and palette pages
+// converted the plain way PDF readers convert them (no gamma, no colour
+// management).
+//
+// Page iPage (0 for the first) of a TIFF file: tiffcp -c none writes it as
+// uncompressed strips (JPEG data through libjpeg into RGB), and tiff2rgba
+// turns grey, min-is-white, palette and CMYK samples into RGB by libtiff's
+// own conversion (of a 16-bit colour map entry, its high byte).
+// *pbInexactColorMap says whether the page has a colour map with an entry
+// that is not a multiple of 257: such an entry has no exact 8-bit value
+// (Pillow writes 8-bit colours times 256), so a page may show it one away
+// from libtiff's high byte (rounding v / 257 gives one less from 129 up).
+bool DecodeTiffPageReference(const std::string &tiffPath, int iPage, const std::string &workDir, RASTER *pRaster,
+                             bool *pbInexactColorMap, std::string *pError);
+
+// A PNG file as libpng decodes it, through netpbm's pngtopam: samples as
+// stored (gAMA, iCCP and sRGB are not applied), depths below 8 bits scaled
+// to 8 by pamdepth, and the pixels that tRNS makes transparent white, as
+// the page beneath them shows.
+bool DecodePngWithNetpbm(const std::string &pngPath, const std::string &workDir, RASTER *pRaster,
+                         std::string *pError);
+
+// The JPEG data of a one-strip JPEG-in-TIFF page (the first of the file)
+// as one JPEG file: the segments of its JPEGTables, then its strip's,
+// after a single SOI.  djpeg decodes it as libtiff decodes the page; its
+// -nosmooth decode is pdf.js's reference (PageCheck.cpp).
+bool WriteTiffStripJpeg(const std::string &tiffPath, const std::string &jpegPath, std::string *pError);
