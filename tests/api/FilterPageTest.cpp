@@ -152,6 +152,49 @@ TEST_F(FilterPageTest, EverySampleGoesInAsItIs)
     }
 }
 
+// Files as ImageMagick and Pillow write them (tests/data): the object
+// holds the strip as it is, which qpdf decodes to the samples libtiff
+// decodes (tiffcp -c none); the page the image's size at the file's
+// density, or 72 dpi.
+TEST_F(FilterPageTest, FilesOfRealWriters)
+{
+    struct Case {
+        const char *pszFile;
+        const char *pszFilter;
+        const char *pszColorSpace; // with what follows it up to ">>" or /DecodeParms
+        int nPredictorColors;      // 0: none
+        const char *pszBox;
+    };
+    const Case cases[] = {
+        {"gray8_lzw_im.tif", "/LZWDecode", "/DeviceGray\r\n", 1, "[0 0 30.72 23.04]"},
+        {"cmyk_zip_im.tif", "/FlateDecode", "/DeviceCMYK\r\n", 4, "[0 0 64.00 48.00]"},
+        {"rgb8_packbits_pil.tif", "/RunLengthDecode", "/DeviceRGB\r\n", 0, "[0 0 64.00 48.00]"},
+        {"palette8_zip_pil.tif", "/FlateDecode", "[/Indexed /DeviceRGB 255 <", 0, "[0 0 48.00 36.00]"},
+        {"gray1_none_pil.tif", "", "[/Indexed /DeviceGray 1 <00FF>]\r\n", 0, "[0 0 23.04 17.28]"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.pszFile);
+        std::string tiff = DataPath(c.pszFile), error;
+        std::string pdf = OnePage(tiff);
+        ASSERT_FALSE(pdf.empty());
+        std::string dictionary = ImageDictionary(pdf, 1);
+        EXPECT_EQ(dictionary.find("/Filter") != std::string::npos, *c.pszFilter != '\0') << dictionary;
+        EXPECT_NE(dictionary.find(c.pszFilter), std::string::npos) << dictionary;
+        EXPECT_NE(dictionary.find("  /ColorSpace " + std::string(c.pszColorSpace)), std::string::npos) << dictionary;
+        EXPECT_EQ(dictionary.find("/Predictor 2\r\n    /Colors " + std::to_string(c.nPredictorColors)) != std::string::npos,
+                  c.nPredictorColors != 0) << dictionary;
+        std::vector<std::string> strips, decoded;
+        ASSERT_TRUE(ReadStripsWithLibtiff(tiff, 0, &strips, &error)) << error;
+        ASSERT_EQ(strips.size(), 1u);
+        EXPECT_TRUE(ImageData(pdf, 1) == strips[0] + (std::string(c.pszFilter) == "/RunLengthDecode" ? "\x80" : ""));
+        std::string plain = Path("plain.tif");
+        ASSERT_EQ(RunCommand("rm -f '" + plain + "' && tiffcp -c none -r 100000 '" + tiff + "' '" + plain + "'"), 0);
+        ASSERT_TRUE(ReadStripsWithLibtiff(plain, 0, &decoded, &error)) << error;
+        EXPECT_TRUE(DecodedImage() == decoded[0]);
+        EXPECT_EQ(MediaBox(pdf, 1), c.pszBox);
+    }
+}
+
 // A page of 8 x 2 grey pixels, 8 bits, min-is-black, coded as given, its
 // strips laid out in order from byte 8.  No resolution: 72 dpi.
 const std::string GREY_ROWS = "\x10\x20\x30\x40\x50\x60\x70\x80" + std::string(8, '\x33');

@@ -47,7 +47,7 @@ struct KIND3_PAGE {
 };
 
 // Every reader turns CMYK into RGB its own way, none of them as tiff2rgba
-// does (inks simply taken off white): 16.9 (pdf.js) to 27.9 (MuPDF) RMSE
+// does (inks simply taken off white): 11.0 (poppler) to 29.5 (MuPDF) RMSE
 // from it measured, the JPEG pages' bound (PageCheck.cpp) holding them;
 // the same samples with their inks inverted measure 134 (Ghostscript).
 constexpr double CMYK_MAX_RMSE = 32.0;
@@ -267,9 +267,9 @@ void MakeSamples(KIND3_FILES *pFiles)
         error += "the close returned 0\n";
 }
 
-// Every grey, colour, palette and CMYK sample; before each CMYK sample its
-// page as libtiff decodes it (tiffcp -c none), which the sample must show
-// as.
+// Every grey, colour, palette and CMYK sample, and the files of real
+// writers in tests/data; before each CMYK page the page as libtiff decodes
+// it (tiffcp -c none), which the CMYK page must show as.
 void MakeLossless(KIND3_FILES *pFiles)
 {
     const std::string folder = pFiles->dir + "/lossless";
@@ -277,18 +277,36 @@ void MakeLossless(KIND3_FILES *pFiles)
     std::string &error = pFiles->error;
     KIND3_DOCUMENT &doc = pFiles->lossless;
     doc.pdf = pFiles->dir + "/lossless.pdf";
-    std::vector<std::string> paths;
+    struct SOURCE {
+        std::string what, path;
+        uint32_t dwDpiX, dwDpiY;
+        bool bCmyk;
+    };
+    std::vector<SOURCE> sources;
     for (const FILTER_SAMPLE &sample : FilterSamples()) {
         std::string path = MakeFilterSample(sample, folder, &error);
         if (path.empty())
             return;
+        sources.push_back({sample.pszName, path, FILTER_PICTURE_XDPI, FILTER_PICTURE_YDPI, sample.dwPhotometric == 5});
+    }
+    for (const auto &[pszFile, dwDpi] : {std::pair<const char *, uint32_t>{"gray8_lzw_im.tif", 150},
+                                         {"cmyk_zip_im.tif", 72}, {"rgb8_packbits_pil.tif", 72},
+                                         {"palette8_zip_pil.tif", 96}, {"gray1_none_pil.tif", 200}}) {
+        std::string path = folder + "/" + pszFile;
+        WriteBytes(path, ReadBytes(DataPath(pszFile)));
+        sources.push_back({pszFile, path, dwDpi, dwDpi, std::string(pszFile).rfind("cmyk", 0) == 0});
+    }
+
+    std::vector<std::string> paths;
+    for (const SOURCE &source : sources) {
         KIND3_PAGE page;
-        page.what = sample.pszName;
-        if (sample.dwPhotometric == 5) {
-            std::string decoded = folder + "/" + sample.pszName + "-decoded.tif", out, err;
-            if (RunTool("tiffcp -c none -r 1000000 " + ShellQuote(path) + " " + ShellQuote(decoded), &out, &err) != 0 ||
+        page.what = source.what;
+        if (source.bCmyk) {
+            std::string decoded = folder + "/" + source.what + "-decoded.tif", out, err;
+            if (RunTool("tiffcp -c none -r 1000000 " + ShellQuote(source.path) + " " + ShellQuote(decoded), &out,
+                        &err) != 0 ||
                 !err.empty()) {
-                error = "tiffcp -c none " + path + ": " + err;
+                error = "tiffcp -c none " + source.path + ": " + err;
                 return;
             }
             KIND3_PAGE reference;
@@ -296,14 +314,17 @@ void MakeLossless(KIND3_FILES *pFiles)
             reference.bCmykBound = true;
             if (!DecodeRgbReference(decoded, folder, &reference.reference, &error))
                 return;
+            reference.request = PAGE_REQUEST{0, reference.reference.dwWidth, reference.reference.dwHeight,
+                                             source.dwDpiX, source.dwDpiY};
             paths.push_back(decoded);
             doc.pages.push_back(reference);
             page.iSameAs = static_cast<int>(doc.pages.size()) - 1;
             page.reference = reference.reference;
-        } else if (!DecodeRgbReference(path, folder, &page.reference, &error)) {
+        } else if (!DecodeRgbReference(source.path, folder, &page.reference, &error)) {
             return;
         }
-        paths.push_back(path);
+        page.request = PAGE_REQUEST{0, page.reference.dwWidth, page.reference.dwHeight, source.dwDpiX, source.dwDpiY};
+        paths.push_back(source.path);
         doc.pages.push_back(page);
     }
     if (OrvImgPdfOpen(doc.pdf.c_str()) != 1) {
@@ -311,9 +332,7 @@ void MakeLossless(KIND3_FILES *pFiles)
         return;
     }
     for (size_t i = 0; i < doc.pages.size(); i++) {
-        const RASTER &reference = doc.pages[i].reference;
-        doc.pages[i].request = PAGE_REQUEST{int(i) + 1, reference.dwWidth, reference.dwHeight, FILTER_PICTURE_XDPI,
-                                            FILTER_PICTURE_YDPI};
+        doc.pages[i].request.nPage = int(i) + 1;
         if (!AddPage(paths[i], 0, 0, 0))
             error += doc.pages[i].what + ": the page call returned 0\n";
     }
