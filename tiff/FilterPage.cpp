@@ -155,7 +155,7 @@ int GetFilterCoding(const TIFF_IMAGE &image, FILTER_PAGE *pPage)
 int ReadPalette(TIFF_FILE_SOURCE *pSource, const TIFF_HEADER &header, const TIFF_IMAGE &image, FILTER_PAGE *pPage)
 {
     const uint32_t cEntries = 1u << image.dwBitsPerSample;
-    std::array<uint8_t, 2 * 768> abMap{};
+    std::array<uint8_t, 1536> abMap{}; // 256 entries of three 16-bit values
     const uint32_t cbMap = 6 * cEntries;
     if (image.wColorMapType != TIFF_TYPE_SHORT || image.colorMap.cb != cbMap ||
         !ReadTiffSource(pSource, image.colorMap.qwOffset, abMap.data(), cbMap))
