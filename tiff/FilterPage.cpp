@@ -230,25 +230,27 @@ struct PACK_BITS_WALK {
     uint64_t cbDecoded;
 };
 
-// The headers of cb bytes; 0 at a header 128.
+// The headers of cb bytes; 0 at a header 128.  A run's bytes are stepped
+// over, never looked at.
 int WalkPackBitsRuns(const uint8_t *pb, uint32_t cb, bool bReverse, PACK_BITS_WALK *pWalk)
 {
-    uint32_t i = 0;
+    uint64_t i = pWalk->cbToSkip, cbDecoded = pWalk->cbDecoded;
     while (i < cb) {
-        if (pWalk->cbToSkip > 0) {
-            const uint64_t cbTake = cb - i < pWalk->cbToSkip ? cb - i : pWalk->cbToSkip;
-            i += static_cast<uint32_t>(cbTake);
-            pWalk->cbToSkip -= cbTake;
-            continue;
-        }
-        uint8_t bHeader = pb[i++];
+        uint8_t bHeader = pb[i];
         if (bReverse)
             ReverseBitOrder(&bHeader, 1);
         if (bHeader == RUN_LENGTH_END)
             return 0;
-        pWalk->cbToSkip = bHeader < 0x80 ? bHeader + 1u : 1u;
-        pWalk->cbDecoded += bHeader < 0x80 ? bHeader + 1u : 257u - bHeader;
+        if (bHeader < 0x80) {
+            cbDecoded += bHeader + 1u;
+            i += bHeader + 2u;
+        } else {
+            cbDecoded += 257u - bHeader;
+            i += 2;
+        }
     }
+    pWalk->cbToSkip = i - cb;
+    pWalk->cbDecoded = cbDecoded;
     return 1;
 }
 
