@@ -36,6 +36,12 @@ inline void GetTiffDensity(const TIFF_RESOLUTION &resolution, uint32_t *pdwX, ui
     *pdwY = GetDensityPerInch(resolution.y.qwNumerator, resolution.y.qwDenominator, unit);
 }
 
+// A TIFF page's, as GetTiffImage gives it.
+inline void GetTiffDensity(const TIFF_IMAGE &image, uint32_t *pdwX, uint32_t *pdwY)
+{
+    GetTiffDensity(TIFF_RESOLUTION{image.dwResolutionUnit, image.xResolution, image.yResolution}, pdwX, pdwY);
+}
+
 // Fills in what the host left 0 in *pPage: the size from the file, each
 // resolution from the file (a density of one axis holding for both), else
 // dwDefaultDensity.  A resolution the host gave stays, whatever the file

@@ -177,7 +177,9 @@ struct TIFF_IMAGE {
     bool bHasPageNumber;
     uint32_t dwPageNumber;    // PageNumber's two values
     uint32_t dwPageTotal;
-    TIFF_RESOLUTION resolution;
+    uint32_t dwResolutionUnit; // (2, inch)
+    TIFF_RATIONAL xResolution;
+    TIFF_RATIONAL yResolution;
     uint32_t dwRowsPerStrip;  // 1 to dwLength: without it, or when 0 or larger, dwLength
     bool bTiled;              // TileWidth or TileOffsets is there
     uint32_t dwTileWidth;
@@ -563,9 +565,13 @@ TIFF_RESULT GetTiffImage(SOURCE *pSource, const TIFF_HEADER &header, const TIFF_
         image.dwPageNumber = static_cast<uint32_t>(aqwPage[0]);
         image.dwPageTotal = static_cast<uint32_t>(aqwPage[1]);
     }
-    TIFF_RESULT resolutionResult = ReadTiffResolution(pSource, header, directory, &image.resolution);
+    TIFF_RESOLUTION resolution{};
+    TIFF_RESULT resolutionResult = ReadTiffResolution(pSource, header, directory, &resolution);
     if (resolutionResult != TIFF_OK)
         return resolutionResult;
+    image.dwResolutionUnit = resolution.dwUnit;
+    image.xResolution = resolution.x;
+    image.yResolution = resolution.y;
 
     // The per-sample lists: their first value, and whether the rest repeat
     // it, over the samples they list.

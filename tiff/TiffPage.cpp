@@ -30,7 +30,7 @@ int WriteTiffPageObject(HANDLE hPdfFile, HANDLE hImageFile, uint32_t dwPageIndex
     // The record's zeros from the page; without a density, a fax
     // machine's for 1-bit samples and the common default for the rest.
     IMAGE_FACTS facts = {image.dwWidth, image.dwLength, 0, 0};
-    GetTiffDensity(image.resolution, &facts.dwXDensity, &facts.dwYDensity);
+    GetTiffDensity(image, &facts.dwXDensity, &facts.dwYDensity);
     if (!ApplyImageFacts(pPage, facts, image.dwBitsPerSample == 1 ? IMGFILE_DEFAULT_DPI_FAX : IMGFILE_DEFAULT_DPI))
         return 0;
 

@@ -327,6 +327,7 @@ TEST_F(FilterPageTest, WhatThePageMayHold)
         {"CIELab", with(rgb, {{TIFF_TAG_PHOTOMETRIC, S, 1, 8}}), nullptr},
         {"a transparency mask", with(none, {{TIFF_TAG_PHOTOMETRIC, S, 1, 4}}), nullptr},
         {"CMYK, InkSet 2", with(cmyk, {{TIFF_TAG_INK_SET, S, 1, 2}}), nullptr},
+        {"CMYK, an InkSet that cannot be read", with(cmyk, {{TIFF_TAG_INK_SET, TIFF_TYPE_ASCII, 1, 1}}), nullptr},
         {"separated, three inks", with(rgb, {{TIFF_TAG_PHOTOMETRIC, S, 1, 5}}), nullptr},
         {"a ColorMap of 8-bit values", palette(8, map8), nullptr},
         {"a ColorMap of LONGs", palette(8, map16, L), nullptr},

@@ -160,7 +160,7 @@ TEST(TiffDirectoryTest, DamagedDirectoriesAndFields)
         if (c.result == TIFF_OK) {
             EXPECT_EQ(image.dwOrientation, 1u);
             EXPECT_FALSE(image.bHasPageNumber);
-            EXPECT_EQ(image.resolution.x.qwDenominator, 0u);
+            EXPECT_EQ(image.xResolution.qwDenominator, 0u);
         } else if (c.wBadTag != 0) {
             EXPECT_EQ(image.wBadTag, c.wBadTag);
         }
@@ -179,7 +179,7 @@ TEST(TiffDirectoryTest, FieldsAndTheirDefaults)
     EXPECT_EQ(image.dwBitsPerSample, 1u);
     EXPECT_EQ(image.dwPhotometric, 0u);
     EXPECT_EQ(image.dwFillOrder, 1u);
-    EXPECT_EQ(image.resolution.dwUnit, 2u);
+    EXPECT_EQ(image.dwResolutionUnit, 2u);
     EXPECT_EQ(image.cChunks, 2u);
     EXPECT_FALSE(image.bTiled);
 
