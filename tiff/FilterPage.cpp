@@ -47,8 +47,12 @@
 //  - reading: a strip that fits the window is read into it from its start,
 //    so that its checks and its copy take it from memory with one read.  A
 //    PackBits strip larger than the window is walked through a buffer of
-//    COPY_BLOCK_SIZE that the copy then reads with: such a strip is read
-//    twice, once for the walk and once for the copy.
+//    COPY_BLOCK_SIZE that the copy then reads with: one of up to that size
+//    is read once, a larger one twice, for the walk and for the copy.  The
+//    walk steps from run header to run header; on grey A4 scans of typed
+//    text at 300 dpi (2.5 MB of PackBits a page, runs of a few bytes) a
+//    page costs about 3.4 ms, where an uncompressed page of 8.7 MB costs
+//    4.2 ms and cat of the PackBits file 1.9 ms.
 //
 // Local functions: GetStripRows, GetFilterCoding, GetFilterColours,
 // ReadPalette, LoadStripStart, WalkPackBitsRuns, ReadPackBitsStrip,
