@@ -5,9 +5,10 @@
 // Input: a little-endian 32-bit number, the failure to inject in the page
 // call (FilePageRun.h), then the JPEG file.
 //
-// The reference reads the segments straight from the buffer.  Any
-// difference from the walk's verdict, size, density or colour is a
-// finding; so is a page call that does not give the verdict (less the
+// The reference reads the segments straight from the buffer, an EXIF
+// block's TIFF structure through the TIFF reader over the segment's bytes
+// in memory.  Any difference from the walk's verdict, size, density or
+// colour is a finding; so is a page call that does not give the verdict (less the
 // pages too small to print), a document that does not close complete, or
 // a page whose data is not the whole file.
 #include <cstdint>
@@ -19,6 +20,41 @@
 
 namespace {
 
+// An EXIF block's TIFF structure in memory, as the TIFF reader's source.
+struct EXIF_BYTES {
+    const uint8_t *pb;
+    size_t cb;
+};
+
+int ReadTiffSource(EXIF_BYTES *pSource, uint64_t qwOffset, uint8_t *pb, uint32_t cb)
+{
+    if (qwOffset > pSource->cb || cb > pSource->cb - qwOffset)
+        return 0;
+    std::memcpy(pb, pSource->pb + qwOffset, cb);
+    return 1;
+}
+
+uint64_t GetTiffSourceSize(const EXIF_BYTES *pSource)
+{
+    return pSource->cb;
+}
+
+// The density of the first directory of the TIFF structure; false when it
+// cannot be read as one.
+bool ReadExifDensity(const uint8_t *pb, size_t cb, uint32_t *pdwX, uint32_t *pdwY)
+{
+    EXIF_BYTES source = {pb, cb};
+    TIFF_HEADER header{};
+    TIFF_DIRECTORY directory{};
+    TIFF_RESOLUTION resolution{};
+    if (ReadTiffHeader(&source, &header) != TIFF_OK ||
+        ReadTiffDirectory(&source, header, header.qwFirstDirectory, &directory) != TIFF_OK ||
+        ReadTiffResolution(&source, header, directory, &resolution) != TIFF_OK)
+        return false;
+    GetTiffDensity(resolution, pdwX, pdwY);
+    return true;
+}
+
 // The rules of jpeg/JpegFile.cpp, read from memory.
 int ReferenceScan(const uint8_t *p, size_t cb, JPEG_FILE_INFO *pInfo)
 {
@@ -27,6 +63,7 @@ int ReferenceScan(const uint8_t *p, size_t cb, JPEG_FILE_INFO *pInfo)
         return 0;
     bool bFrame = false, bAdobe = false;
     uint8_t bMarker = 0, bPrecision = 0, cComponents = 0;
+    uint32_t dwExifX = 0, dwExifY = 0;
     size_t at = 2;
     for (;;) {
         while (at < cb && p[at] != 0xFF)
@@ -63,9 +100,15 @@ int ReferenceScan(const uint8_t *p, size_t cb, JPEG_FILE_INFO *pInfo)
             DENSITY_UNIT unit = pSegment[7] == 1 ? DENSITY_INCH : pSegment[7] == 2 ? DENSITY_CM : DENSITY_NONE;
             pInfo->facts.dwXDensity = GetDensityPerInch(uint32_t(pSegment[8]) << 8 | pSegment[9], 1, unit);
             pInfo->facts.dwYDensity = GetDensityPerInch(uint32_t(pSegment[10]) << 8 | pSegment[11], 1, unit);
+        } else if (m == 0xE1 && cbSegment >= 6 && std::memcmp(pSegment, "Exif\0\0", 6) == 0) {
+            ReadExifDensity(pSegment + 6, cbSegment - 6, &dwExifX, &dwExifY);
         } else if (m == 0xEE && cbSegment >= 5 && std::memcmp(pSegment, "Adobe", 5) == 0) {
             bAdobe = true;
         }
+    }
+    if (pInfo->facts.dwXDensity == 0 && pInfo->facts.dwYDensity == 0) {
+        pInfo->facts.dwXDensity = dwExifX;
+        pInfo->facts.dwYDensity = dwExifY;
     }
     const uint32_t n = bMarker - 0xC0u;
     if (!bFrame || n > 2 || bPrecision != 8 || pInfo->facts.dwWidth == 0 || pInfo->facts.dwHeight == 0 ||

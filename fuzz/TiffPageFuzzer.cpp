@@ -18,8 +18,10 @@
 // a call without that chain finds: the same result, the same object.  And
 // an image the kind took holds the page's strips, as a plain reading of
 // the file (a walk of its own, over the bytes in memory) finds them, in
-// order, bit-reversed for FillOrder 2, then at most the end-of-page code of
-// its coding.
+// order, bit-reversed for FillOrder 2: CCITT data then at most the
+// end-of-page code of its coding; LZW and Deflate data exactly; PackBits
+// data then RunLengthDecode's end of data; uncompressed data each strip's
+// rows from its start.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -64,9 +66,9 @@ const char *const EOFB = "\x00\x10\x01";
     abort();
 }
 
-// The strips of page dwIndex joined as the PDF must hold them, or false
-// when the plain reading finds no such page.
-bool ReadPageStrips(const std::string &tiff, uint32_t dwIndex, std::string *pStrips)
+// The strips of page dwIndex joined as the PDF must hold them, and the
+// page's Compression, or false when the plain reading finds no such page.
+bool ReadPageStrips(const std::string &tiff, uint32_t dwIndex, std::string *pStrips, uint32_t *pdwCompression)
 {
     FUZZ_SOURCE source{tiff};
     TIFF_HEADER header{};
@@ -85,27 +87,49 @@ bool ReadPageStrips(const std::string &tiff, uint32_t dwIndex, std::string *pStr
         GetTiffImage(&source, header, directory, &image) != TIFF_OK)
         return false;
     pStrips->clear();
+    *pdwCompression = image.dwCompression;
+    // Uncompressed, a strip's rows: a page of samples the kind takes has at
+    // most four of at most 8 bits.
+    const uint64_t cbRow = image.cSamples <= 4 && image.dwBitsPerSample <= 8
+                               ? (uint64_t{image.dwWidth} * image.cSamples * image.dwBitsPerSample + 7) / 8
+                               : 0;
     uint64_t aqwOffsets[TIFF_CHUNK_BATCH], aqwCounts[TIFF_CHUNK_BATCH];
     for (uint64_t iFirst = 0; iFirst < image.cChunks; iFirst += TIFF_CHUNK_BATCH) {
         uint32_t cBatch = static_cast<uint32_t>(image.cChunks - iFirst < TIFF_CHUNK_BATCH ? image.cChunks - iFirst
                                                                                           : TIFF_CHUNK_BATCH);
         if (ReadTiffChunks(&source, header, image, iFirst, cBatch, aqwOffsets, aqwCounts) != TIFF_OK)
             return false;
-        for (uint32_t i = 0; i < cBatch; i++)
-            *pStrips += tiff.substr(aqwOffsets[i], aqwCounts[i]);
+        for (uint32_t i = 0; i < cBatch; i++) {
+            uint64_t cb = aqwCounts[i];
+            if (image.dwCompression == 1) {
+                uint64_t qwRow = (iFirst + i) * image.dwRowsPerStrip;
+                uint64_t cRows = image.dwLength - qwRow < image.dwRowsPerStrip ? image.dwLength - qwRow
+                                                                               : image.dwRowsPerStrip;
+                cb = cRows * cbRow < cb ? cRows * cbRow : cb;
+            }
+            *pStrips += tiff.substr(aqwOffsets[i], cb);
+        }
     }
     if (image.dwFillOrder == 2)
         ReverseBitOrder(reinterpret_cast<uint8_t *>(&(*pStrips)[0]), static_cast<uint32_t>(pStrips->size()));
+    if (image.dwCompression == 32773)
+        *pStrips += '\x80';
     return true;
 }
 
-// The image data of a page the kind took: the strips, then nothing or the
-// end-of-page code.
+// The image data of a page the kind took: the strips, then for CCITT data
+// nothing or the end-of-page code.
 void CheckImageData(const std::string &tiff, uint32_t dwIndex, const std::string &data)
 {
     std::string strips;
-    if (!ReadPageStrips(tiff, dwIndex, &strips))
+    uint32_t dwCompression = 0;
+    if (!ReadPageStrips(tiff, dwIndex, &strips, &dwCompression))
         Fail("a page was taken that a plain reading does not find");
+    if (dwCompression != 3 && dwCompression != 4) {
+        if (data != strips)
+            Fail("the image's data is not the page's strips as its filter reads them");
+        return;
+    }
     if (data.compare(0, strips.size(), strips) != 0)
         Fail("the image's data is not the page's strips");
     std::string rest = data.substr(strips.size());

@@ -75,6 +75,13 @@ for jpg in "$data"/*.jpg; do
     { info 7; cat "$jpg"; } > "corpus/fuzz_jpeg_file/$(basename "$jpg")"
 done
 { info $((0x0102)); cat "$data/cmyk_adobe.jpg"; } > corpus/fuzz_jpeg_file/cmyk_adobe-read2.jpg
+# The density from an EXIF block (ExifTool's, big-endian), JFIF's giving none.
+exif_scratch=$(mktemp -d)
+cp "$data/rgb.jpg" "$exif_scratch/exif.jpg"
+exiftool -q -q -overwrite_original -IFD0:XResolution=300 -IFD0:YResolution=150 -IFD0:ResolutionUnit=inches \
+    "$exif_scratch/exif.jpg"
+{ info 7; cat "$exif_scratch/exif.jpg"; } > corpus/fuzz_jpeg_file/rgb-exif.jpg
+rm -rf "$exif_scratch"
 
 # TIFF pages by index: page indexes, the record's choices (bit 0 a width,
 # bit 1 resolutions) and no failure, then a file: the multi-page G4 file,
@@ -95,6 +102,19 @@ page_seed be-2d 0 0 2 "$scratch/be-2d.tif"
 page_seed bigtiff-0-1 0 1 0 "$scratch/bigtiff.tif"
 page_seed strips-lsb-fill 0 0 0 "$producers/pamtotiff-g3-lsb-fill.tif"
 page_seed strips-2d 1 0 0 "$producers/tiffcp-g3-2d-fill-strips.tif"
+# Grey, colour and palette pages of every coding a filter reads as it is,
+# a file of several codings by index, and uncompressed and PackBits strips.
+page_seed lzw-grey 0 0 0 "$data/gray8_lzw_im.tif"
+page_seed zip-cmyk 0 0 0 "$data/cmyk_zip_im.tif"
+page_seed packbits-rgb 0 0 2 "$data/rgb8_packbits_pil.tif"
+page_seed zip-palette 0 0 0 "$data/palette8_zip_pil.tif"
+page_seed none-grey1 0 0 0 "$data/gray1_none_pil.tif"
+tiffcp "$data/gray8_lzw_im.tif" "$data/rgb8_packbits_pil.tif" "$data/fax_g3.tif" "$scratch/mixed.tif"
+page_seed mixed-1-0 1 0 0 "$scratch/mixed.tif"
+tiffcp -c packbits -r 7 "$data/gray8_lzw_im.tif" "$scratch/packbits-strips.tif"
+tiffcp -c none -r 5 -f lsb2msb "$data/rgb8_packbits_pil.tif" "$scratch/none-strips-lsb.tif"
+page_seed packbits-strips 0 0 0 "$scratch/packbits-strips.tif"
+page_seed none-strips-lsb 0 0 0 "$scratch/none-strips-lsb.tif"
 rm -rf "$scratch"
 
 # The host's lossless codecs.  Pictures made here with ImageMagick: a

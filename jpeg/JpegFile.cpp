@@ -14,7 +14,14 @@
 //  - the first frame header (C0 to CF but DHT, JPG and DAC) gives the
 //    sample precision, the height, the width and the components;
 //  - JFIF APP0 gives the density: units 1 per inch, 2 per centimetre, 0
-//    none (the page then takes IMGFILE_DEFAULT_DPI);
+//    none;
+//  - without a JFIF density, an EXIF APP1 segment ("Exif", two 0 bytes and
+//    a TIFF structure whose offsets count from its own start) gives it:
+//    XResolution, YResolution and ResolutionUnit of its first directory,
+//    read by the library's TIFF reader as a TIFF page's are, the last EXIF
+//    segment that can be read counting, as the command-line host reads
+//    them.  A damaged one gives no density; a failed read fails the walk.
+//    Without either the page takes IMGFILE_DEFAULT_DPI;
 //  - an APP14 segment that starts "Adobe", anywhere before the scan as
 //    decoders take it, means four components are stored inverted.
 // The colour space and the image dictionary are kind 1's (pdf/
@@ -25,8 +32,9 @@
 // later, in a DNL segment) or a width of 0; a component count other than
 // 1, 3 and 4, and a frame header too short for its components.
 //
-// Local functions: ReadBytes, SkipTo, IsFrameMarker, IsStandaloneMarker,
-// IsShownFrame, GetColor, WalkMarkers.
+// Local functions: ReadBytes, SkipTo, ReadTiffSource, GetTiffSourceSize,
+// ReadExifDensity, IsFrameMarker, IsStandaloneMarker, IsShownFrame,
+// GetColor, WalkMarkers.
 #include "jpeg/JpegFile.h"
 
 #include <array>
@@ -34,6 +42,7 @@
 
 #include "pdf/PageObjects.h"
 #include "pdf/PdfText.h"
+#include "tiff/TiffDirectory.h"
 
 namespace {
 
@@ -41,6 +50,7 @@ constexpr uint8_t MARKER_SOI = 0xD8;
 constexpr uint8_t MARKER_EOI = 0xD9;
 constexpr uint8_t MARKER_SOS = 0xDA;
 constexpr uint8_t MARKER_APP0 = 0xE0;
+constexpr uint8_t MARKER_APP1 = 0xE1;
 constexpr uint8_t MARKER_APP14 = 0xEE;
 
 // The walk's window: a small file's whole, which the copy then takes from
@@ -73,6 +83,43 @@ int SkipTo(MARKER_WALK *pWalk, uint64_t qwPos)
         pWalk->bError = true;
         return 0;
     }
+    return 1;
+}
+
+// The EXIF segment's TIFF structure, the TIFF reader's source: cb bytes of
+// the file from dwStart, read through the walk's window.
+struct EXIF_SOURCE {
+    MARKER_WALK *pWalk;
+    uint32_t dwStart;
+    uint32_t cb;
+};
+
+int ReadTiffSource(EXIF_SOURCE *pSource, uint64_t qwOffset, uint8_t *pb, uint32_t cb)
+{
+    if (qwOffset > pSource->cb || cb > pSource->cb - qwOffset)
+        return 0;
+    return SkipTo(pSource->pWalk, pSource->dwStart + qwOffset) && ReadBytes(pSource->pWalk, pb, cb);
+}
+
+uint64_t GetTiffSourceSize(const EXIF_SOURCE *pSource)
+{
+    return pSource->cb;
+}
+
+// The density of the EXIF segment's TIFF structure, cb bytes from dwStart,
+// into *pdwX and *pdwY (0 where it gives none).  0 when the structure
+// cannot be read as one: the densities are left as they were.
+int ReadExifDensity(MARKER_WALK *pWalk, uint32_t dwStart, uint32_t cb, uint32_t *pdwX, uint32_t *pdwY)
+{
+    EXIF_SOURCE source = {pWalk, dwStart, cb};
+    TIFF_HEADER header{};
+    TIFF_DIRECTORY directory;
+    TIFF_RESOLUTION resolution{};
+    if (ReadTiffHeader(&source, &header) != TIFF_OK ||
+        ReadTiffDirectory(&source, header, header.qwFirstDirectory, &directory) != TIFF_OK ||
+        ReadTiffResolution(&source, header, directory, &resolution) != TIFF_OK)
+        return 0;
+    GetTiffDensity(resolution, pdwX, pdwY);
     return 1;
 }
 
@@ -120,8 +167,8 @@ struct FRAME_FACTS {
 
 // The walk to the first scan; 1 once it has ended there, at EOI or at the
 // end of the file, 0 for a segment length below 2 or a frame header too
-// short, or on an error.
-int WalkMarkers(MARKER_WALK *pWalk, IMAGE_FACTS *pFacts, FRAME_FACTS *pFrame)
+// short, or on an error.  The EXIF density goes to *pExif.
+int WalkMarkers(MARKER_WALK *pWalk, IMAGE_FACTS *pFacts, IMAGE_FACTS *pExif, FRAME_FACTS *pFrame)
 {
     for (;;) {
         uint8_t bMarker = 0;
@@ -167,6 +214,16 @@ int WalkMarkers(MARKER_WALK *pWalk, IMAGE_FACTS *pFacts, FRAME_FACTS *pFrame)
                 pFacts->dwXDensity = GetDensityPerInch(static_cast<uint32_t>(ab[8] << 8 | ab[9]), 1, unit);
                 pFacts->dwYDensity = GetDensityPerInch(static_cast<uint32_t>(ab[10] << 8 | ab[11]), 1, unit);
             }
+        } else if (bMarker == MARKER_APP1 && cbData >= 6) {
+            uint8_t ab[6];
+            if (!ReadBytes(pWalk, ab, sizeof(ab)))
+                return 0;
+            if (std::memcmp(ab, "Exif\0\0", 6) == 0) {
+                uint32_t dwStart = static_cast<uint32_t>(GetFileWindowPos(pWalk->pWindow));
+                ReadExifDensity(pWalk, dwStart, cbData - 6, &pExif->dwXDensity, &pExif->dwYDensity);
+                if (pWalk->bError)
+                    return 0;
+            }
         } else if (bMarker == MARKER_APP14 && cbData >= 5) {
             uint8_t ab[5];
             if (!ReadBytes(pWalk, ab, sizeof(ab)))
@@ -189,12 +246,17 @@ int ScanJpegFile(FILE_WINDOW *pWindow, uint32_t cbFile, JPEG_FILE_INFO *pInfo)
     if (!ReadBytes(&walk, abStart, 2) || abStart[0] != 0xFF || abStart[1] != MARKER_SOI)
         return 0;
     FRAME_FACTS frame{};
-    if (!WalkMarkers(&walk, &pInfo->facts, &frame) || !frame.bFrame ||
+    IMAGE_FACTS exif{};
+    if (!WalkMarkers(&walk, &pInfo->facts, &exif, &frame) || !frame.bFrame ||
         !IsShownFrame(frame.bMarker, frame.bPrecision) || pInfo->facts.dwWidth == 0 ||
         pInfo->facts.dwHeight == 0 ||
         (frame.cComponents != 1 && frame.cComponents != 3 && frame.cComponents != 4))
         return 0;
     pInfo->color = GetColor(frame.cComponents, frame.bAdobe);
+    if (pInfo->facts.dwXDensity == 0 && pInfo->facts.dwYDensity == 0) {
+        pInfo->facts.dwXDensity = exif.dwXDensity;
+        pInfo->facts.dwYDensity = exif.dwYDensity;
+    }
     return 1;
 }
 

@@ -13,7 +13,7 @@
 
 // What the walk takes from a JPEG file that PDF readers can show.
 struct JPEG_FILE_INFO {
-    IMAGE_FACTS facts; // size from the frame header, density from JFIF (0: none)
+    IMAGE_FACTS facts; // size from the frame header, density from JFIF or EXIF (0: none)
     JPEG_COLOR color;  // as the image is declared, from its components
 };
 
@@ -25,7 +25,7 @@ struct JPEG_FILE_INFO {
 int ScanJpegFile(FILE_WINDOW *pWindow, uint32_t cbFile, JPEG_FILE_INFO *pInfo);
 
 // Reads the JPEG file's frame header (and its density, for a record
-// resolution of 0), fills in and checks the page record's size and
+// resolution of 0: JFIF's, else EXIF's), fills in and checks the page record's size and
 // resolution, then writes a DCTDecode image object holding the whole file.
 // 1 when the whole object was written; 0 when the file is refused
 // (nothing written) or a write or the copy fails.

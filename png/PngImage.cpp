@@ -13,7 +13,7 @@
 //    8 and palette at 1, 2, 4 or 8 are taken, not interlaced, declared
 //    DeviceGray, DeviceRGB and [/Indexed /DeviceRGB n <PLTE>] (1-bit grey
 //    without a mask as [/Indexed /DeviceGray 1 <00FF>]: why in
-//    FormatOpening).  16-bit samples and alpha (colour types 4 and 6) are
+//    pdf/ImageOpening.cpp).  16-bit samples and alpha (colour types 4 and 6) are
 //    refused: PDF 1.3 has neither; so is interlacing, which PNG
 //    predictors cannot undo.
 //  - PLTE once, before IDAT, 1 to 256 entries (at most 2^depth for a
@@ -62,14 +62,14 @@
 // Local functions: ChunkType, MakeCrcTable, GetBigEndian32, GetBigEndian16,
 // UpdateCrc, ReadExactly, MoveTo, ReadChunkData, IsChunkType,
 // IsAcceptedFormat, ReadHeader, ReadPalette, ReadTransparency, ReadDensity,
-// IsZlibHeader, AppendOpening, AppendPalette, FormatOpening,
-// CopyFromWindow, CopyIdatData.
+// FormatOpening, CopyFromWindow, CopyIdatData.
 #include "png/PngImage.h"
 
 #include <array>
 #include <cstring>
 
 #include "pdf/ImageCopy.h"
+#include "pdf/ImageOpening.h"
 #include "pdf/PageObjects.h"
 #include "pdf/PdfText.h"
 #include "platform/Memory.h"
@@ -273,54 +273,8 @@ int ReadDensity(FILE_WINDOW *pWindow, const uint8_t *pbType, uint32_t cbData, PN
     return 1;
 }
 
-// CMF and FLG: deflate with a window of at most 32 KiB, no preset
-// dictionary, and the check that makes the pair a multiple of 31.
-bool IsZlibHeader(const uint8_t *pb)
-{
-    return (pb[0] & 0x0F) == 8 && (pb[0] >> 4) <= 7 && (pb[1] & 0x20) == 0 &&
-           (static_cast<uint32_t>(pb[0]) << 8 | pb[1]) % 31 == 0;
-}
-
-// The image object's text up to "stream\r\n"; with a palette it is longer
-// than a PDF_TEXT holds.
-struct OPENING {
-    std::array<char, 2560> achText;
-    uint32_t cchText;
-};
-
-int AppendOpening(OPENING *pOpening, const char *pch, uint32_t cch)
-{
-    if (cch > pOpening->achText.size() - pOpening->cchText)
-        return 0;
-    std::memcpy(pOpening->achText.data() + pOpening->cchText, pch, cch);
-    pOpening->cchText += cch;
-    return 1;
-}
-
-// [/Indexed /DeviceRGB hival <...>], the colours in hexadecimal, 16 to a
-// line so that no line of the dictionary is long.
-int AppendPalette(OPENING *pOpening, const PNG_INFO &info)
-{
-    static const char s_achHex[] = "0123456789ABCDEF";
-    PDF_TEXT head;
-    if (!FormatPdfText(&head, "[/Indexed /DeviceRGB %d <", static_cast<int>(info.cPalette) - 1) ||
-        !AppendOpening(pOpening, head.szText, head.cchText))
-        return 0;
-    for (uint32_t i = 0; i < info.cPalette; i++) {
-        char ach[12] = {'\r', '\n', ' ', ' ', ' ', ' '};
-        uint32_t cch = i % 16 == 0 ? 6 : 0;
-        for (uint32_t j = 0; j < 3; j++) {
-            uint8_t b = info.abPalette[3 * i + j];
-            ach[cch++] = s_achHex[b >> 4];
-            ach[cch++] = s_achHex[b & 0xF];
-        }
-        if (!AppendOpening(pOpening, ach, cch))
-            return 0;
-    }
-    return AppendOpening(pOpening, "\r\n  >]\r\n", 8);
-}
-
-int FormatOpening(const PNG_INFO &info, const PDFPAGE_INFO *pPage, OPENING *pOpening)
+// The image object's text up to "stream\r\n".
+int FormatOpening(const PNG_INFO &info, const PDFPAGE_INFO *pPage, IMAGE_OPENING *pOpening)
 {
     pOpening->cchText = 0;
     PDF_TEXT text;
@@ -331,22 +285,20 @@ int FormatOpening(const PNG_INFO &info, const PDFPAGE_INFO *pPage, OPENING *pOpe
                        3 * GetPageCount(), static_cast<int>(pPage->dwWidth),
                        static_cast<int>(pPage->dwHeight), static_cast<int>(info.dwIdatLength),
                        static_cast<int>(info.bBitDepth)) ||
-        !AppendOpening(pOpening, text.szText, text.cchText))
+        !AppendOpeningText(pOpening, text))
         return 0;
 
-    // 1-bit grey is declared as the palette of black and white it is: as
-    // DeviceGray, pdf.js (4.8 and 5.4) paints the last row of such an
-    // image short by up to 7 pixels, white.  With a mask it takes another
-    // way, where DeviceGray is right and an Indexed key is not right in
-    // MuPDF.
+    // 1-bit grey is the palette of black and white (pdf/ImageOpening.cpp
+    // says why), but with a mask: pdf.js then takes another way, where
+    // DeviceGray is right and an Indexed key is not right in MuPDF.
     int nColors = info.bColorType == PNG_COLOR_RGB ? 3 : 1;
     const char *pszSpace = nColors == 3 ? "/DeviceRGB\r\n" : "/DeviceGray\r\n";
-    if (info.bColorType == PNG_COLOR_GRAY && info.bBitDepth == 1 && info.cMask == 0)
-        pszSpace = "[/Indexed /DeviceGray 1 <00FF>]\r\n";
+    if (info.bColorType == PNG_COLOR_GRAY && info.cMask == 0)
+        pszSpace = GetGrayColorSpace(info.bBitDepth, false);
     if (info.bColorType == PNG_COLOR_PALETTE) {
-        if (!AppendPalette(pOpening, info))
+        if (!AppendIndexedPalette(pOpening, info.abPalette, info.cPalette))
             return 0;
-    } else if (!AppendOpening(pOpening, pszSpace, static_cast<uint32_t>(std::strlen(pszSpace)))) {
+    } else if (!AppendOpeningString(pOpening, pszSpace)) {
         return 0;
     }
 
@@ -356,14 +308,14 @@ int FormatOpening(const PNG_INFO &info, const PDFPAGE_INFO *pPage, OPENING *pOpe
         !FormatPdfText(&text, "  /Mask [%d %d %d %d %d %d]\r\n", info.awMask[0], info.awMask[1],
                        info.awMask[2], info.awMask[3], info.awMask[4], info.awMask[5]))
         return 0;
-    if (info.cMask != 0 && !AppendOpening(pOpening, text.szText, text.cchText))
+    if (info.cMask != 0 && !AppendOpeningText(pOpening, text))
         return 0;
 
     return FormatPdfText(&text,
                          "  /DecodeParms\r\n  <<\r\n    /Predictor 15\r\n    /Colors %d\r\n    "
                          "/BitsPerComponent %d\r\n    /Columns %d\r\n  >>\r\n>>\r\nstream\r\n",
                          nColors, static_cast<int>(info.bBitDepth), static_cast<int>(pPage->dwWidth)) &&
-           AppendOpening(pOpening, text.szText, text.cchText);
+           AppendOpeningText(pOpening, text);
 }
 
 // Copies cb bytes from the window's position to the output, a window's
@@ -516,7 +468,7 @@ int WritePngImageObject(HANDLE hPdfFile, HANDLE hImageFile, PDFPAGE_INFO *pPage)
         !ApplyImageFacts(pPage, info.facts, IMGFILE_DEFAULT_DPI))
         return 0;
 
-    OPENING opening;
+    IMAGE_OPENING opening;
     if (!FormatOpening(info, pPage, &opening) ||
         !BeginImageStream(hPdfFile, pPage, opening.achText.data(), opening.cchText, info.dwIdatLength))
         return 0;

@@ -29,8 +29,8 @@
 //
 // Local functions: GetTiffNumber, GetTiffTypeSize, FindTiffSlot,
 // LocateTiffValues, ReadTiffValues, ReadTiffScalar, ReadTiffRational,
-// IsTiffSpanInside, ReadTiffHeader, ReadTiffEntryCount, ReadTiffNextOffset,
-// ReadTiffDirectory, GetTiffImage, ReadTiffChunks.
+// ReadTiffResolution, IsTiffSpanInside, ReadTiffHeader, ReadTiffEntryCount,
+// ReadTiffNextOffset, ReadTiffDirectory, GetTiffImage, ReadTiffChunks.
 #pragma once
 
 #include <array>
@@ -97,6 +97,7 @@ enum TIFF_SLOT : uint32_t {
     TIFF_SLOT_TILE_LENGTH,
     TIFF_SLOT_TILE_OFFSETS,
     TIFF_SLOT_TILE_BYTE_COUNTS,
+    TIFF_SLOT_INK_SET,
     TIFF_SLOT_EXTRA_SAMPLES,
     TIFF_SLOT_SAMPLE_FORMAT,
     TIFF_SLOT_JPEG_TABLES,
@@ -112,8 +113,8 @@ constexpr std::array<uint16_t, TIFF_SLOT_COUNT> TIFF_SLOT_TAGS = {{
     TIFF_TAG_T4_OPTIONS,       TIFF_TAG_T6_OPTIONS,        TIFF_TAG_RESOLUTION_UNIT,
     TIFF_TAG_PAGE_NUMBER,      TIFF_TAG_PREDICTOR,         TIFF_TAG_COLOR_MAP,
     TIFF_TAG_TILE_WIDTH,       TIFF_TAG_TILE_LENGTH,       TIFF_TAG_TILE_OFFSETS,
-    TIFF_TAG_TILE_BYTE_COUNTS, TIFF_TAG_EXTRA_SAMPLES,     TIFF_TAG_SAMPLE_FORMAT,
-    TIFF_TAG_JPEG_TABLES,
+    TIFF_TAG_TILE_BYTE_COUNTS, TIFF_TAG_INK_SET,           TIFF_TAG_EXTRA_SAMPLES,
+    TIFF_TAG_SAMPLE_FORMAT,    TIFF_TAG_JPEG_TABLES,
 }};
 
 // One entry of a directory, as it stands.
@@ -143,6 +144,13 @@ struct TIFF_RATIONAL {
     uint64_t qwDenominator;
 };
 
+// A directory's resolution: a page's, or a JPEG file's EXIF block's.
+struct TIFF_RESOLUTION {
+    uint32_t dwUnit; // ResolutionUnit (2, inch); TIFF_RESOLUTION_UNIT_NONE when it cannot be read
+    TIFF_RATIONAL x;
+    TIFF_RATIONAL y;
+};
+
 // What a directory says of its page, with the format's defaults for the
 // fields it leaves out.
 struct TIFF_IMAGE {
@@ -157,6 +165,7 @@ struct TIFF_IMAGE {
     bool bSameSampleFormat;
     uint32_t dwCompression;   // (1, uncompressed)
     uint32_t dwPhotometric;   // (0, white is 0: the usual form of fax data, as the host always took it)
+    bool bPhotometricGiven;   // the field is there
     uint32_t dwPredictor;     // (1)
     uint32_t dwPlanarConfig;  // (1)
     uint32_t dwFillOrder;     // (1)
@@ -164,6 +173,7 @@ struct TIFF_IMAGE {
     uint32_t dwT6Options;     // (0)
     uint32_t dwOrientation;   // (1)
     uint32_t dwNewSubfileType; // (0)
+    uint32_t dwInkSet;        // (1, CMYK); 0 when it cannot be read
     bool bHasPageNumber;
     uint32_t dwPageNumber;    // PageNumber's two values
     uint32_t dwPageTotal;
@@ -341,6 +351,25 @@ TIFF_RESULT ReadTiffRational(SOURCE *pSource, const TIFF_HEADER &header, const T
     return TIFF_OK;
 }
 
+// A directory's resolution and its unit (the inch when the field is left
+// out, as the format has it; none when it cannot be read).  Anything but a
+// failed read gives TIFF_OK: a resolution only informs.
+template <typename SOURCE>
+TIFF_RESULT ReadTiffResolution(SOURCE *pSource, const TIFF_HEADER &header, const TIFF_DIRECTORY &directory,
+                               TIFF_RESOLUTION *pResolution)
+{
+    const auto &fields = directory.fields;
+    uint32_t dwUnit = 0;
+    pResolution->dwUnit = ReadTiffScalar(pSource, header, fields[TIFF_SLOT_RESOLUTION_UNIT],
+                                         TIFF_RESOLUTION_UNIT_INCH, &dwUnit) == TIFF_OK
+                              ? dwUnit
+                              : TIFF_RESOLUTION_UNIT_NONE;
+    TIFF_RESULT result = ReadTiffRational(pSource, header, fields[TIFF_SLOT_X_RESOLUTION], &pResolution->x);
+    if (result == TIFF_OK)
+        result = ReadTiffRational(pSource, header, fields[TIFF_SLOT_Y_RESOLUTION], &pResolution->y);
+    return result;
+}
+
 // --- the header and the chain ---------------------------------------------
 
 template <typename SOURCE>
@@ -511,6 +540,7 @@ TIFF_RESULT GetTiffImage(SOURCE *pSource, const TIFF_HEADER &header, const TIFF_
         if (result != TIFF_OK)
             return fail(result, number.iSlot);
     }
+    image.bPhotometricGiven = fields[TIFF_SLOT_PHOTOMETRIC].bPresent;
     for (uint32_t iSlot : {TIFF_SLOT_IMAGE_WIDTH, TIFF_SLOT_IMAGE_LENGTH, TIFF_SLOT_SAMPLES_PER_PIXEL}) {
         const uint32_t *pdwValue = iSlot == TIFF_SLOT_IMAGE_WIDTH    ? &image.dwWidth
                                    : iSlot == TIFF_SLOT_IMAGE_LENGTH ? &image.dwLength
@@ -519,16 +549,14 @@ TIFF_RESULT GetTiffImage(SOURCE *pSource, const TIFF_HEADER &header, const TIFF_
             return fail(TIFF_FIELD_ZERO, iSlot);
     }
 
-    // The fields that only inform: what cannot be read is left out.
+    // The fields that only inform: what cannot be read is left out.  An
+    // InkSet that cannot be read is 0, which no page's coding takes.
     uint32_t dwValue = 0;
     image.dwOrientation =
         ReadTiffScalar(pSource, header, fields[TIFF_SLOT_ORIENTATION], 1, &dwValue) == TIFF_OK ? dwValue : 1;
     image.dwNewSubfileType =
         ReadTiffScalar(pSource, header, fields[TIFF_SLOT_NEW_SUBFILE_TYPE], 0, &dwValue) == TIFF_OK ? dwValue : 0;
-    image.dwResolutionUnit = ReadTiffScalar(pSource, header, fields[TIFF_SLOT_RESOLUTION_UNIT],
-                                            TIFF_RESOLUTION_UNIT_INCH, &dwValue) == TIFF_OK
-                                 ? dwValue
-                                 : TIFF_RESOLUTION_UNIT_NONE;
+    image.dwInkSet = ReadTiffScalar(pSource, header, fields[TIFF_SLOT_INK_SET], 1, &dwValue) == TIFF_OK ? dwValue : 0;
     const TIFF_FIELD &pageNumber = fields[TIFF_SLOT_PAGE_NUMBER];
     std::array<uint64_t, 2> aqwPage{};
     if (pageNumber.bPresent && pageNumber.wType == TIFF_TYPE_SHORT && pageNumber.qwCount == 2 &&
@@ -537,10 +565,13 @@ TIFF_RESULT GetTiffImage(SOURCE *pSource, const TIFF_HEADER &header, const TIFF_
         image.dwPageNumber = static_cast<uint32_t>(aqwPage[0]);
         image.dwPageTotal = static_cast<uint32_t>(aqwPage[1]);
     }
-    for (TIFF_RESULT result : {ReadTiffRational(pSource, header, fields[TIFF_SLOT_X_RESOLUTION], &image.xResolution),
-                               ReadTiffRational(pSource, header, fields[TIFF_SLOT_Y_RESOLUTION], &image.yResolution)})
-        if (result != TIFF_OK)
-            return result;
+    TIFF_RESOLUTION resolution{};
+    TIFF_RESULT resolutionResult = ReadTiffResolution(pSource, header, directory, &resolution);
+    if (resolutionResult != TIFF_OK)
+        return resolutionResult;
+    image.dwResolutionUnit = resolution.dwUnit;
+    image.xResolution = resolution.x;
+    image.yResolution = resolution.y;
 
     // The per-sample lists: their first value, and whether the rest repeat
     // it, over the samples they list.

@@ -55,6 +55,7 @@ constexpr uint16_t TIFF_TAG_TILE_WIDTH = 322;
 constexpr uint16_t TIFF_TAG_TILE_LENGTH = 323;
 constexpr uint16_t TIFF_TAG_TILE_OFFSETS = 324;
 constexpr uint16_t TIFF_TAG_TILE_BYTE_COUNTS = 325;
+constexpr uint16_t TIFF_TAG_INK_SET = 332;
 constexpr uint16_t TIFF_TAG_EXTRA_SAMPLES = 338;
 constexpr uint16_t TIFF_TAG_SAMPLE_FORMAT = 339;
 constexpr uint16_t TIFF_TAG_JPEG_TABLES = 347;
@@ -79,6 +80,13 @@ constexpr uint32_t TIFF_PHOTOMETRIC_PALETTE = 3;
 constexpr uint32_t TIFF_PHOTOMETRIC_MASK = 4;
 constexpr uint32_t TIFF_PHOTOMETRIC_SEPARATED = 5;
 constexpr uint32_t TIFF_PHOTOMETRIC_YCBCR = 6;
+
+// Predictor.
+constexpr uint32_t TIFF_PREDICTOR_NONE = 1;
+constexpr uint32_t TIFF_PREDICTOR_HORIZONTAL = 2;
+
+// InkSet.
+constexpr uint32_t TIFF_INK_SET_CMYK = 1;
 
 // T4Options and T6Options bits.
 constexpr uint32_t TIFF_T4_OPTION_2D = 1;           // rows may be coded two-dimensionally

@@ -1,7 +1,7 @@
 // JpegFilePageTest.cpp - JPEG pages described by their own headers
 // (IMGFILE_TYPE_JPEG_FILE): the size from the frame header, the density
-// from JFIF, kind 1's image object, and the JPEG files that PDF readers
-// cannot show refused without a byte written.
+// from JFIF or else from EXIF, kind 1's image object, and the JPEG files
+// that PDF readers cannot show refused without a byte written.
 #include <string>
 
 #include "PageText.h"
@@ -119,6 +119,55 @@ TEST_F(JpegFilePageTest, SizeColourAndDensityFromTheHeaders)
         EXPECT_NE(dictionary.find("  /BitsPerComponent 8\r\n  " + c.colorLines), std::string::npos) << dictionary;
         EXPECT_EQ(ImageData(pdf, 1), c.bytes);
         EXPECT_EQ(MediaBox(pdf, 1), c.pszBox);
+    }
+}
+
+// Without a JFIF density, the density of the EXIF block's first directory,
+// in files ExifTool writes (big-endian unless asked otherwise): inch or
+// centimetre, one axis for both, none for ResolutionUnit 1, the record's
+// numbers first; a damaged EXIF block gives none and the page goes in at
+// 72 dpi.  tests/data/rgb.jpg's JFIF segment gives an aspect ratio only.
+TEST_F(JpegFilePageTest, DensityFromExifWhenJfifGivesNone)
+{
+    // The EXIF block's TIFF structure starts after "Exif" and two 0 bytes:
+    // its byte order mark, and four bytes on the first directory's offset.
+    auto damageHeader = [](std::string *pBytes) { (*pBytes)[pBytes->find(std::string("Exif\0\0", 6)) + 6] = 'X'; };
+    auto directoryAfterBlock = [](std::string *pBytes) {
+        pBytes->replace(pBytes->find(std::string("Exif\0\0", 6)) + 10, 4, std::string("\x00\x01\x00\x00", 4));
+    };
+    struct Case {
+        const char *pszWhy;
+        const char *pszExiftool;
+        void (*pfnDamage)(std::string *);
+        IMGFILE_INFO info;
+        const char *pszBox;
+    };
+    const Case cases[] = {
+        {"EXIF alone, inches", "-JFIF:all= -IFD0:XResolution=100 -IFD0:YResolution=50 -IFD0:ResolutionUnit=inches", nullptr, FROM_FILE, "[0 0 46.08 69.12]"},
+        {"little-endian, centimetres: 102 dpi", "-ExifByteOrder=II -IFD0:XResolution=40 -IFD0:YResolution=40 -IFD0:ResolutionUnit=cm", nullptr, FROM_FILE, "[0 0 45.18 33.88]"},
+        {"JFIF's aspect ratio gives no density", "-IFD0:XResolution=300 -IFD0:YResolution=300 -IFD0:ResolutionUnit=inches", nullptr, FROM_FILE, "[0 0 15.36 11.52]"},
+        {"JFIF's density first", "-JFIF:ResolutionUnit=inches -JFIF:XResolution=150 -JFIF:YResolution=150 -IFD0:XResolution=300 -IFD0:YResolution=300", nullptr, FROM_FILE, "[0 0 30.72 23.04]"},
+        {"YResolution 0: the other axis for both", "-IFD0:XResolution=96 -IFD0:YResolution=0 -IFD0:ResolutionUnit=inches", nullptr, FROM_FILE, "[0 0 48.00 36.00]"},
+        {"ResolutionUnit none", "-IFD0:XResolution=300 -IFD0:YResolution=300 -IFD0:ResolutionUnit=None", nullptr, FROM_FILE, "[0 0 64.00 48.00]"},
+        {"the record's resolution first", "-IFD0:XResolution=100 -IFD0:YResolution=50 -IFD0:ResolutionUnit=inches", nullptr, ImageInfo(KIND, 0, 0, 144, 0), "[0 0 32.00 69.12]"},
+        {"a damaged TIFF header", "-IFD0:XResolution=100 -IFD0:YResolution=50 -IFD0:ResolutionUnit=inches", damageHeader, FROM_FILE, "[0 0 64.00 48.00]"},
+        {"a directory past the block", "-IFD0:XResolution=100 -IFD0:YResolution=50 -IFD0:ResolutionUnit=inches", directoryAfterBlock, FROM_FILE, "[0 0 64.00 48.00]"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.pszWhy);
+        std::string jpeg = Path("exif" + std::to_string(m_cDocuments) + ".jpg");
+        WriteBytes(jpeg, ReadBytes(DataPath("rgb.jpg")));
+        ASSERT_EQ(RunCommand(std::string("exiftool -q -q -overwrite_original ") + c.pszExiftool + " '" + jpeg + "'"), 0);
+        std::string bytes = ReadBytes(jpeg);
+        ASSERT_NE(bytes.find(std::string("Exif\0\0", 6)), std::string::npos);
+        if (c.pfnDamage != nullptr) {
+            c.pfnDamage(&bytes);
+            WriteBytes(jpeg, bytes);
+        }
+        std::string pdf = OnePage(jpeg, c.info, true);
+        ASSERT_FALSE(pdf.empty());
+        EXPECT_EQ(MediaBox(pdf, 1), c.pszBox);
+        EXPECT_EQ(ImageData(pdf, 1), bytes);
     }
 }
 

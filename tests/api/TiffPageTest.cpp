@@ -402,8 +402,6 @@ TEST_F(TiffPageTest, WhatThePageMayHold)
         {"RGB", with({{TIFF_TAG_PHOTOMETRIC, S, 1, 2}}), 0},
         {"a transparency mask", with({{TIFF_TAG_PHOTOMETRIC, S, 1, 4}}), 0},
         {"modified Huffman RLE", with({{TIFF_TAG_COMPRESSION, S, 1, 2}}), 0},
-        {"uncompressed", with({{TIFF_TAG_COMPRESSION, S, 1, 1}}), 0},
-        {"LZW", with({{TIFF_TAG_COMPRESSION, S, 1, 5}}), 0},
         {"T.4 uncompressed mode", with({{TIFF_TAG_COMPRESSION, S, 1, 3}, {TIFF_TAG_T4_OPTIONS, L, 1, 2}}), 0},
         {"T.6 uncompressed mode", with({{TIFF_TAG_T6_OPTIONS, L, 1, 2}}), 0},
         {"8-bit samples", with({{TIFF_TAG_BITS_PER_SAMPLE, S, 1, 8}}), 0},

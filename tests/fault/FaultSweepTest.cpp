@@ -26,8 +26,12 @@
 // The image's size comes from its open, and the fax pages now ask for it
 // too (to choose their window), without a system call: three size points
 // more.  A JPEG page takes its buffer before anything is written, where
-// the copy took it after the opening text.  The system calls themselves,
-// each interrupted in turn, are InterruptSweepTest.cpp's.
+// the copy took it after the opening text.  The grey PackBits page, its
+// strip larger than the TIFF window, makes two reads (its directory
+// through the window, its strip into a buffer of its own for the walk of
+// its run headers, from which the copy then takes it) and one allocation,
+// that buffer.  The system calls themselves, each interrupted in turn, are
+// InterruptSweepTest.cpp's.
 #include <cstdio>
 #include <ctime>
 #include <map>
@@ -42,6 +46,7 @@
 #include "DocumentChecks.h"
 #include "PngBuilder.h"
 #include "TestSupport.h"
+#include "TiffBuilder.h"
 #include "pdf/DocFrame.h"
 #include "pdf/ImageCopy.h"
 #include "platform/FaultInjection.h"
@@ -61,8 +66,33 @@ const IMGFILE_INFO FAX = ImageInfo(IMGFILE_TYPE_TIFF, 1728, 120, 204, 98);
 // The kinds that read what describes the image from the file.
 const IMGFILE_INFO PNG = ImageInfo(IMGFILE_TYPE_PNG, 0, 0, 0, 0);
 const IMGFILE_INFO JPEG_FILE = ImageInfo(IMGFILE_TYPE_JPEG_FILE, 0, 0, 0, 0);
-// The second page of a multi-page G4 file, described by the file.
+// The second page of a multi-page G4 file, and a grey page, described by
+// the file.
 const IMGFILE_INFO TIFF_PAGE_2 = ImageInfo(IMGFILE_TYPE_TIFF_PAGE | IMGFILE_PAGE_INDEX(1), 0, 0, 0, 0);
+const IMGFILE_INFO TIFF_PAGE = ImageInfo(IMGFILE_TYPE_TIFF_PAGE, 0, 0, 0, 0);
+
+// An 8-bit grey page of dwWidth (a multiple of 128) x dwHeight pixels in
+// one PackBits strip of literal runs of 128 bytes.
+std::string PackBitsPage(uint32_t dwWidth, uint32_t dwHeight)
+{
+    TiffFile file;
+    for (uint32_t i = 0; i < dwWidth / 128 * dwHeight; i++) {
+        file.strip += '\x7F';
+        for (uint32_t b = 0; b < 128; b++)
+            file.strip += static_cast<char>((b + i) * 7);
+    }
+    file.entries = {
+        {TIFF_TAG_IMAGE_WIDTH, TIFF_TYPE_SHORT, 1, dwWidth},
+        {TIFF_TAG_IMAGE_LENGTH, TIFF_TYPE_SHORT, 1, dwHeight},
+        {TIFF_TAG_BITS_PER_SAMPLE, TIFF_TYPE_SHORT, 1, 8},
+        {TIFF_TAG_COMPRESSION, TIFF_TYPE_SHORT, 1, TIFF_COMPRESSION_PACK_BITS},
+        {TIFF_TAG_PHOTOMETRIC, TIFF_TYPE_SHORT, 1, TIFF_PHOTOMETRIC_BLACK_IS_ZERO},
+        {TIFF_TAG_STRIP_OFFSETS, TIFF_TYPE_LONG, 1, 8},
+        {TIFF_TAG_ROWS_PER_STRIP, TIFF_TYPE_SHORT, 1, dwHeight},
+        {TIFF_TAG_STRIP_BYTE_COUNTS, TIFF_TYPE_LONG, 1, static_cast<uint32_t>(file.strip.size())},
+    };
+    return file.Build();
+}
 
 // What one run of the document gave.
 struct RUN {
@@ -101,6 +131,10 @@ protected:
         // A PNG of 8 KiB IDAT chunks, larger than the chunk walk's window:
         // the copy reads it again.
         WriteBytes(Path("chunks.png"), MakePng(MakeSamples(200, 60, 8, 3), 2, "", 8192));
+        // A grey TIFF page of one PackBits strip larger than the TIFF
+        // window, each row two literal runs: its walk reads it through a
+        // buffer of its own.
+        WriteBytes(Path("packbits.tif"), PackBitsPage(256, 100));
         m_steps = {
             {STEP_OPEN, "", {}},
             {STEP_PAGE, Path("big.jpg"), JPEG},
@@ -113,6 +147,7 @@ protected:
             {STEP_PAGE, DataPath("interlaced_im.png"), PNG}, // refused: interlaced
             {STEP_PAGE, DataPath("palette8_pil.png"), PNG},  // one chunk, from the walk's window
             {STEP_PAGE, DataPath("cmyk_adobe.jpg"), JPEG_FILE},
+            {STEP_PAGE, Path("packbits.tif"), TIFF_PAGE},
             {STEP_CLOSE, "", {}},
         };
         for (const STEP &step : m_steps)
@@ -298,8 +333,8 @@ TEST_P(FaultSweepTest, EveryCallFailsInTurn)
     ResetFaults();
     m_clean = RunDocument(folder);
     const uint32_t cCalls = GetFaultCallCount(c.kind);
-    ASSERT_EQ(m_clean.results, (std::vector<int>{1, 1, 1, 0, 1, 1, 1, 1, 0, 1, 1, 1}));
-    ASSERT_TRUE(IsCompleteDocument(folder + "/out.pdf", 8));
+    ASSERT_EQ(m_clean.results, (std::vector<int>{1, 1, 1, 0, 1, 1, 1, 1, 0, 1, 1, 1, 1}));
+    ASSERT_TRUE(IsCompleteDocument(folder + "/out.pdf", 9));
     if (cCalls == 0) {
         GTEST_SKIP() << c.pszName << ": the document makes no such call";
     }

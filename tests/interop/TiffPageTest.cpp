@@ -1,11 +1,15 @@
-// TiffPageTest.cpp - TIFF pages of CCITT fax data (IMGFILE_TYPE_TIFF_PAGE)
-// as the four readers show them, pixel for pixel against libtiff's
-// decoding of the same page, the last row included (the samples' last row
-// holds black, which pdf.js drops when no code follows it): every coding
-// of the fax samples, the pages of a multi-page file by index, black-and-
-// white palettes, T.6 data without its EOFB and T.4 data that brings its
-// RTC, and every page of the producers' corpus that the kind takes, added
-// by the library alone with the page index.
+// TiffPageTest.cpp - TIFF pages (IMGFILE_TYPE_TIFF_PAGE) as the four
+// readers show them, pixel for pixel against libtiff's decoding of the
+// same page, the last row included.  Of CCITT fax data (the samples' last
+// row holds black, which pdf.js drops when no code follows it): every
+// coding of the fax samples, the pages of a multi-page file by index,
+// black-and-white palettes, T.6 data without its EOFB and T.4 data that
+// brings its RTC.  Of grey, colour, palette and CMYK samples, every
+// sample of tests/support/FilterSamples.h, against tiff2rgba's colours
+// (CMYK against the reader's own colours of libtiff's decoding, since
+// every reader turns CMYK into RGB its own way).  And every page of the
+// producers' corpus that the kind takes, added by the library alone with
+// the page index.
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -19,6 +23,8 @@
 #include <gtest/gtest.h>
 
 #include "FaxSamples.h"
+#include "FilterSamples.h"
+#include "PageText.h"
 #include "PdfEdit.h"
 #include "Raster.h"
 #include "Readers.h"
@@ -33,7 +39,18 @@ struct KIND3_PAGE {
     std::string what;
     RASTER reference;
     PAGE_REQUEST request;
+    // A CMYK page: shown as the reader shows page iSameAs (0-based) of the
+    // document, libtiff's decoding of it; that page, bCmykBound, is held
+    // to CMYK_MAX_RMSE from tiff2rgba's plain conversion.
+    int iSameAs = -1;
+    bool bCmykBound = false;
 };
+
+// Every reader turns CMYK into RGB its own way, none of them as tiff2rgba
+// does (inks simply taken off white): 11.0 (poppler) to 29.5 (MuPDF) RMSE
+// from it measured, the JPEG pages' bound (PageCheck.cpp) holding them;
+// the same samples with their inks inverted measure 134 (Ghostscript).
+constexpr double CMYK_MAX_RMSE = 32.0;
 
 struct KIND3_DOCUMENT {
     std::string pdf;
@@ -44,6 +61,7 @@ struct KIND3_FILES {
     std::string dir;
     std::string error;
     KIND3_DOCUMENT samples;
+    KIND3_DOCUMENT lossless;
     KIND3_DOCUMENT producers;
     std::set<std::string> refusals; // "FILE page N" of the producers' corpus
     ~KIND3_FILES()
@@ -53,12 +71,17 @@ struct KIND3_FILES {
     }
 };
 
-// libtiff's rendering of a page in colour (tiff2rgba), for palette pages.
-bool DecodeRgbReference(const std::string &tiff, const std::string &workDir, RASTER *pRaster, std::string *pError)
+// libtiff's rendering of page iPage in colour (tiff2rgba), for palette,
+// grey and colour pages: of the page taken out by tiffcp, most significant
+// bit first, since tiff2rgba keeps the FillOrder and the strips are read
+// here as they lie.
+bool DecodeRgbReference(const std::string &tiff, const std::string &workDir, RASTER *pRaster, std::string *pError,
+                        int iPage = 0)
 {
-    std::string out = workDir + "/tiff2rgba.tif", stdoutText, err;
-    if (RunTool("rm -f " + ShellQuote(out) + " && tiff2rgba -c none -n -r 1000000 " + ShellQuote(tiff) + " " +
-                    ShellQuote(out),
+    std::string page = workDir + "/page.tif", out = workDir + "/tiff2rgba.tif", stdoutText, err;
+    if (RunTool("rm -f " + ShellQuote(page) + " " + ShellQuote(out) + " && tiffcp -f msb2lsb " +
+                    ShellQuote(tiff + "," + std::to_string(iPage)) + " " + ShellQuote(page) +
+                    " && tiff2rgba -c none -n -r 1000000 " + ShellQuote(page) + " " + ShellQuote(out),
                 &stdoutText, &err) != 0 ||
         !err.empty()) {
         *pError = "tiff2rgba " + tiff + ": " + err;
@@ -244,6 +267,79 @@ void MakeSamples(KIND3_FILES *pFiles)
         error += "the close returned 0\n";
 }
 
+// Every grey, colour, palette and CMYK sample, and the files of real
+// writers in tests/data; before each CMYK page the page as libtiff decodes
+// it (tiffcp -c none), which the CMYK page must show as.
+void MakeLossless(KIND3_FILES *pFiles)
+{
+    const std::string folder = pFiles->dir + "/lossless";
+    std::filesystem::create_directory(folder);
+    std::string &error = pFiles->error;
+    KIND3_DOCUMENT &doc = pFiles->lossless;
+    doc.pdf = pFiles->dir + "/lossless.pdf";
+    struct SOURCE {
+        std::string what, path;
+        uint32_t dwDpiX, dwDpiY;
+        bool bCmyk;
+    };
+    std::vector<SOURCE> sources;
+    for (const FILTER_SAMPLE &sample : FilterSamples()) {
+        std::string path = MakeFilterSample(sample, folder, &error);
+        if (path.empty())
+            return;
+        sources.push_back({sample.pszName, path, FILTER_PICTURE_XDPI, FILTER_PICTURE_YDPI, sample.dwPhotometric == 5});
+    }
+    for (const auto &[pszFile, dwDpi] : {std::pair<const char *, uint32_t>{"gray8_lzw_im.tif", 150},
+                                         {"cmyk_zip_im.tif", 72}, {"rgb8_packbits_pil.tif", 72},
+                                         {"palette8_zip_pil.tif", 96}, {"gray1_none_pil.tif", 200}}) {
+        std::string path = folder + "/" + pszFile;
+        WriteBytes(path, ReadBytes(DataPath(pszFile)));
+        sources.push_back({pszFile, path, dwDpi, dwDpi, std::string(pszFile).rfind("cmyk", 0) == 0});
+    }
+
+    std::vector<std::string> paths;
+    for (const SOURCE &source : sources) {
+        KIND3_PAGE page;
+        page.what = source.what;
+        if (source.bCmyk) {
+            std::string decoded = folder + "/" + source.what + "-decoded.tif", out, err;
+            if (RunTool("tiffcp -c none -r 1000000 " + ShellQuote(source.path) + " " + ShellQuote(decoded), &out,
+                        &err) != 0 ||
+                !err.empty()) {
+                error = "tiffcp -c none " + source.path + ": " + err;
+                return;
+            }
+            KIND3_PAGE reference;
+            reference.what = page.what + " as libtiff decodes it";
+            reference.bCmykBound = true;
+            if (!DecodeRgbReference(decoded, folder, &reference.reference, &error))
+                return;
+            reference.request = PAGE_REQUEST{0, reference.reference.dwWidth, reference.reference.dwHeight,
+                                             source.dwDpiX, source.dwDpiY};
+            paths.push_back(decoded);
+            doc.pages.push_back(reference);
+            page.iSameAs = static_cast<int>(doc.pages.size()) - 1;
+            page.reference = reference.reference;
+        } else if (!DecodeRgbReference(source.path, folder, &page.reference, &error)) {
+            return;
+        }
+        page.request = PAGE_REQUEST{0, page.reference.dwWidth, page.reference.dwHeight, source.dwDpiX, source.dwDpiY};
+        paths.push_back(source.path);
+        doc.pages.push_back(page);
+    }
+    if (OrvImgPdfOpen(doc.pdf.c_str()) != 1) {
+        error = "cannot open " + doc.pdf;
+        return;
+    }
+    for (size_t i = 0; i < doc.pages.size(); i++) {
+        doc.pages[i].request.nPage = int(i) + 1;
+        if (!AddPage(paths[i], 0, 0, 0))
+            error += doc.pages[i].what + ": the page call returned 0\n";
+    }
+    if (OrvImgPdfClose() != 1)
+        error += "the close returned 0\n";
+}
+
 // Every page of every file of the producers' corpus by index, at 100 dpi
 // so that each page is its pixel size in hundredths of an inch.
 void MakeProducers(KIND3_FILES *pFiles)
@@ -274,7 +370,11 @@ void MakeProducers(KIND3_FILES *pFiles)
             }
             KIND3_PAGE page;
             page.what = name + " page " + std::to_string(i + 1);
-            if (!DecodeFaxReference(path, pFiles->dir, &page.reference, &pFiles->error, i))
+            // Black and white as the fax pages' references are; grey and
+            // colour through tiff2rgba.
+            std::string faxError;
+            if (!DecodeFaxReference(path, pFiles->dir, &page.reference, &faxError, i) &&
+                !DecodeRgbReference(path, pFiles->dir, &page.reference, &pFiles->error, i))
                 break;
             page.request = PAGE_REQUEST{int(doc.pages.size()) + 1, page.reference.dwWidth, page.reference.dwHeight,
                                         100, 100};
@@ -292,13 +392,16 @@ const KIND3_FILES &Kind3Files()
         s_files.dir = MakeTempDir();
         MakeSamples(&s_files);
         if (s_files.error.empty())
+            MakeLossless(&s_files);
+        if (s_files.error.empty())
             MakeProducers(&s_files);
     }
     return s_files;
 }
 
-// What pdf.js paints of a page whose image is the reference.  pdf.js
-// draws a 1-bit image through a row loop that, for the image's last row,
+// What pdf.js paints of a page whose image is the reference, a 1-bit
+// DeviceGray image (the fax pages').  pdf.js draws such an image through a
+// row loop that, for the image's last row,
 // paints 8 * (its bytes) - 7 pixels (putBinaryImageData, GRAYSCALE_1BPP:
 // "srcDiff * 8 - 7"), so the last row's last pixels, up to 7 of them,
 // stay the white of the page whatever the data says.  That is pdf.js's
@@ -341,16 +444,22 @@ protected:
         ASSERT_TRUE(RenderPages(GetParam(), doc.pdf, requests, workDir, &run, &error)) << error;
         EXPECT_EQ(run.complaints, "");
         ASSERT_EQ(run.pages.size(), doc.pages.size());
+        const std::string pdf = ReadBytes(doc.pdf);
         for (size_t i = 0; i < doc.pages.size(); i++) {
-            const RASTER reference =
-                GetParam() == READER::PdfJs ? AsPdfJsPaints(doc.pages[i].reference) : doc.pages[i].reference;
+            const KIND3_PAGE &page = doc.pages[i];
+            const bool bFax = ImageDictionary(pdf, int(i) + 1).find("/CCITTFaxDecode") != std::string::npos;
+            const RASTER reference = page.iSameAs >= 0                      ? run.pages[size_t(page.iSameAs)]
+                                     : GetParam() == READER::PdfJs && bFax ? AsPdfJsPaints(page.reference)
+                                                                            : page.reference;
             RASTER_DIFF diff = CompareRasters(run.pages[i], reference);
             std::string measure = diff.bSameSize && diff.cDiffering == 0 ? "identical" : DescribeDiff(diff);
-            if (diff.bSameSize && diff.cDiffering != 0)
+            if (page.bCmykBound && diff.bSameSize && diff.dRmse <= CMYK_MAX_RMSE)
+                measure = "within the CMYK bound (" + DescribeDiff(diff) + ")";
+            else if (diff.bSameSize && diff.cDiffering != 0)
                 measure += ", first at " + FirstDifference(run.pages[i], reference);
             std::cout << "[ measure  ] | " << pszDocument << " | " << i + 1 << " | " << doc.pages[i].what << " | "
                       << ReaderName(GetParam()) << " | " << measure << " |\n";
-            EXPECT_EQ(measure, "identical") << doc.pages[i].what;
+            EXPECT_TRUE(measure == "identical" || measure.rfind("within", 0) == 0) << page.what << ": " << measure;
         }
     }
 };
@@ -358,6 +467,11 @@ protected:
 TEST_P(TiffPageInteropTest, EveryCodingShowsAsLibtiffDecodesIt)
 {
     ExpectPages("samples", Kind3Files().samples);
+}
+
+TEST_P(TiffPageInteropTest, EveryGreyColourAndPaletteSampleShowsAsLibtiffDecodesIt)
+{
+    ExpectPages("lossless", Kind3Files().lossless);
 }
 
 TEST_P(TiffPageInteropTest, EveryProducersPageTakenShowsAsLibtiffDecodesIt)
@@ -408,28 +522,29 @@ INSTANTIATE_TEST_SUITE_P(Readers, TiffPageInteropTest, ::testing::ValuesIn(ALL_R
                              return name;
                          });
 
-// The kind takes what the filter reads as it is: of the producers' corpus
-// it refuses the pages that are not CCITT data (modified Huffman RLE,
-// PackBits, uncompressed, JPEG, grey and colour) and the CCITT pages that
-// cannot go in unchanged (tiles, T.6 in strips), which the host prepares.
-// Both documents are sound to qpdf.
-TEST(TiffPageDocuments, TheKindTakesEveryCcittPageInOneStreamAndQpdfFindsNoFault)
+// The kind takes what a filter reads as it is: of the producers' corpus
+// it refuses the pages that no filter reads as they are (modified Huffman
+// RLE, JPEG, LZW in strips, which are separate streams) and the CCITT
+// pages that cannot go in unchanged (tiles, T.6 in strips), which the host
+// prepares; it takes their PackBits and uncompressed pages.  The three
+// documents are sound to qpdf.
+TEST(TiffPageDocuments, TheKindTakesEveryPageInOneStreamAndQpdfFindsNoFault)
 {
     const KIND3_FILES &files = Kind3Files();
     ASSERT_EQ(files.error, "");
     EXPECT_EQ(files.refusals, (std::set<std::string>{
-                                  // not CCITT data: colour, grey, JPEG, PackBits, uncompressed,
-                                  // modified Huffman RLE
+                                  // LZW in strips: colour and grey
                                   "gs-tiff24nc.tif page 1", "gs-tiff24nc.tif page 2", "gs-tiffgray.tif page 1",
-                                  "gs-tiffgray.tif page 2", "tiffcp-mixed.tif page 2", "im-jpeg.tif page 1",
-                                  "pamtotiff-packbits.tif page 1", "pillow-packbits.tif page 1",
-                                  "pillow-raw.tif page 1", "gs-tiffcrle.tif page 1", "gs-tiffcrle.tif page 2",
+                                  "gs-tiffgray.tif page 2", "tiffcp-mixed.tif page 2",
+                                  // no filter: JPEG, modified Huffman RLE
+                                  "im-jpeg.tif page 1", "gs-tiffcrle.tif page 1", "gs-tiffcrle.tif page 2",
                                   "pillow-tiff_ccitt.tif page 1",
                                   // CCITT data that cannot go in as it is: tiles, T.6 in five strips
                                   "im-tiled.tif page 1", "pamtotiff-g4-minisblack.tif page 1",
                               }));
-    EXPECT_EQ(files.producers.pages.size(), 27u);
+    EXPECT_EQ(files.producers.pages.size(), 30u);
     EXPECT_TRUE(QpdfCheckClean(files.samples.pdf));
+    EXPECT_TRUE(QpdfCheckClean(files.lossless.pdf));
     EXPECT_TRUE(QpdfCheckClean(files.producers.pdf));
 }
 

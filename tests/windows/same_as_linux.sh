@@ -6,7 +6,8 @@
 # as stored and in orientations 2 to 8 (the numbers are the kind and
 # IMGFILE_ORIENTATION(n)), PNG pages and a JPEG described by its headers
 # (kinds 5 and 4, their numbers from the files), the second page of a G4
-# file by its index (65539: IMGFILE_TYPE_TIFF_PAGE with page index 1),
+# file by its index (65539: IMGFILE_TYPE_TIFF_PAGE with page index 1), a
+# grey LZW and a palette Deflate TIFF page (kind 3, numbers from the files),
 # with four pages that are refused (one for orientation 9, one an
 # interlaced PNG), so both exit with 1.
 #
@@ -57,7 +58,9 @@ set -- \
     5 0 0 0 0 palette8_pil.png \
     4 0 0 0 0 gray.jpg \
     5 0 0 0 0 interlaced_im.png \
-    5 0 0 0 0 gray1_pil.png
+    5 0 0 0 0 gray1_pil.png \
+    3 0 0 0 0 gray8_lzw_im.tif \
+    3 0 0 0 0 palette8_zip_pil.tif
 
 expected="open 1
 page 1 rgb.jpg
@@ -84,6 +87,8 @@ page 1 palette8_pil.png
 page 1 gray.jpg
 page 0 interlaced_im.png
 page 1 gray1_pil.png
+page 1 gray8_lzw_im.tif
+page 1 palette8_zip_pil.tif
 close 1"
 
 linux_status=0
@@ -117,4 +122,4 @@ if command -v qpdf >/dev/null && ! qpdf --check linux.pdf >qpdf.txt 2>&1; then
     failed=1
 fi
 [ $failed -eq 0 ] || exit 1
-echo "PASS the DLL wrote the Linux build's document: $(wc -c <windows.pdf) bytes, 20 pages"
+echo "PASS the DLL wrote the Linux build's document: $(wc -c <windows.pdf) bytes, 22 pages"
