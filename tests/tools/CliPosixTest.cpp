@@ -29,6 +29,7 @@
 #include <unistd.h>
 
 #include "CliSupport.h"
+#include "TiffBuilder.h"
 
 extern char **environ;
 
@@ -162,9 +163,15 @@ TEST_F(CliPosixTest, PreparedPagesLeaveNothingInTheTemporaryFolder)
 {
     std::string tmp = Path("tmp");
     std::filesystem::create_directory(tmp);
-    std::string g4 = Producer("gs-tiffg4.tif"), mixed = Producer("tiffcp-mixed.tif"), damaged = Path("damaged.tif");
-    std::string bytes = ReadBytes(Fixture("g4.tif"));
-    bytes.replace(8 + 100, 160, std::string(160, '\0'));
+    // Pages coded as Group 4 (modified Huffman), and such a page whose data
+    // is damaged: 300 bytes of its strip zeroed.
+    std::string g4 = Producer("gs-tiffcrle.tif"), mixed = Producer("tiffcp-mixed.tif"), damaged = Path("damaged.tif");
+    std::string bytes = ReadBytes(g4);
+    std::vector<TIFF_ENTRY> entries;
+    ASSERT_TRUE(ReadTiffEntries(bytes, &entries));
+    const TIFF_ENTRY *pStrip = FindTiffEntry(entries, TIFF_TAG_STRIP_OFFSETS);
+    ASSERT_TRUE(pStrip != nullptr && pStrip->dwCount == 1);
+    bytes.replace(pStrip->dwValue + 100, 300, std::string(300, '\0'));
     WriteBytes(damaged, bytes);
     std::string env = "TMPDIR='" + tmp + "' ";
 
@@ -476,7 +483,7 @@ TEST_F(CliPosixTest, OutputNamesUpToTheFileSystemsLimit)
 // as it does when the output's device is full: not a line for each page.
 TEST_F(CliPosixTest, BrokenTemporaryFolderIsReportedOnceAndStops)
 {
-    std::string g4 = Producer("gs-tiffg4.tif"), jpeg = Sample("colour.jpg");
+    std::string g4 = Producer("gs-tiffcrle.tif"), jpeg = Sample("colour.jpg");
     std::string images = jpeg + " " + g4 + " " + g4 + " " + g4, pdf = m_out + "/out.pdf";
     std::string file = Path("file");
     WriteBytes(file, "not a folder");
@@ -584,7 +591,7 @@ TEST_F(CliPosixTest, TemporaryFolderSwappedByAnotherUserIsNotFollowed)
         }
     }
 
-    std::string g4 = Producer("gs-tiffg4.tif"), images, pdf = m_out + "/out.pdf";
+    std::string g4 = Producer("gs-tiffcrle.tif"), images, pdf = m_out + "/out.pdf";
     for (int i = 0; i < 30; i++)
         images += " " + g4;
     // For -o -, a JPEG alone: the file read back is the output's only.

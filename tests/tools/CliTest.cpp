@@ -27,10 +27,11 @@ TEST_F(CliTest, SamplesMakeOnePagePerImageAtTheirDensities)
     EXPECT_EQ(run.out, pdf + ": 4 pages\n");
     EXPECT_TRUE(QpdfCheckClean(pdf));
     // 850 x 1100 at 100 dpi; 600 x 450 at 59 dots/cm (150 dpi); 1728 x 2200
-    // at 204 x 196 dpi; 1728 x 1100 at 204 x 98 dpi.  Each side is cut to
-    // hundredths of an inch: 1728 / 204 = 8.47 in.
-    EXPECT_EQ(PageSizes(pdf), (std::vector<std::string>{"612 x 792", "288 x 216", "609.84 x 807.84",
-                                                        "609.84 x 807.84"}));
+    // at 204 x 196 dpi; 1728 x 1100 at 204 x 98 dpi.  A JPEG's sides are cut
+    // to hundredths of an inch; a TIFF page's are exact: 1728 / 204 inches
+    // are 609.88 points.
+    EXPECT_EQ(PageSizes(pdf), (std::vector<std::string>{"612 x 792", "288 x 216", "609.88 x 808.16",
+                                                        "609.88 x 808.16"}));
 }
 
 TEST_F(CliTest, FileTypeComesFromTheContent)
@@ -42,7 +43,7 @@ TEST_F(CliTest, FileTypeComesFromTheContent)
     RUN run = Run("-o " + pdf + " " + jpegAsTiff + " " + tiffAsJpeg);
     EXPECT_EQ(run.nStatus, 0) << run.err;
     EXPECT_TRUE(QpdfCheckClean(pdf));
-    EXPECT_EQ(PageSizes(pdf), (std::vector<std::string>{"288 x 216", "609.84 x 807.84"}));
+    EXPECT_EQ(PageSizes(pdf), (std::vector<std::string>{"288 x 216", "609.88 x 808.16"}));
 }
 
 TEST_F(CliTest, DpiOverridesTheFilesAndDefaultsFillIn)
@@ -72,17 +73,18 @@ TEST_F(CliTest, DpiOverridesTheFilesAndDefaultsFillIn)
         {"--dpi N", "--dpi 300 " + Sample("colour.jpg"), {"203.76 x 263.52"}},
         {"--dpi=XxY", "--dpi=200x100 " + Sample("fax.tif"), {"622.08 x 1584"}},
         {"--dpi for every file", "--dpi 72 " + Sample("gray.jpg") + " " + Sample("fax.tif"),
-         {"599.76 x 450", "1728 x 2199.6"}},
+         {"599.76 x 450", "1728 x 2200"}},
         {"JPEG without density: 72 dpi", DataPath("rgb.jpg"), {"63.36 x 47.52"}},
         {"TIFF without density: 200 dpi", noDensityTiff, {"622.08 x 396"}},
-        // 1728 x 163 pixels without resolution tags, which the library would
-        // refuse as it is: the prepared page carries the resolution used.
-        {"TIFF without resolution tags: 200 dpi", Producer("im-fax.tif"), {"622.08 x 58.32"}},
+        // 1728 x 163 pixels without resolution tags: the record carries the
+        // resolution used.
+        {"TIFF without resolution tags: 200 dpi", Producer("im-fax.tif"), {"622.08 x 58.68"}},
         {"TIFF without resolution tags, --dpi", "--dpi 100 " + Producer("im-fax.tif"), {"1244.16 x 117.36"}},
+        {"TIFF without resolution tags, coded again", "--compact " + Producer("im-fax.tif"), {"622.08 x 58.68"}},
         // 80 x 77 pixels per cm: 203 x 196 dpi.
-        {"TIFF in centimetres", Producer("pamtotiff-g3-strips-cm.tif"), {"612.72 x 59.76"}},
+        {"TIFF in centimetres", Producer("pamtotiff-g3-strips-cm.tif"), {"612.89 x 59.88"}},
         {"--dpi for every TIFF page", "--dpi 204x196 " + Producer("tiffcp-g3-2d-k2.tif"),
-         {"609.84 x 29.52", "609.84 x 29.52"}},
+         {"609.88 x 30.12", "609.88 x 30.12"}},
     };
     int nCase = 0;
     for (const Case &c : cases) {
@@ -106,10 +108,10 @@ TEST_F(CliTest, ExistingOutputIsRefusedAndLeftAlone)
 }
 
 // Every page of every TIFF goes in, in order, at its own resolution: as it
-// is when the library takes the file (fax.tif), its strips joined (Group 3
-// 1-D in several strips, big-endian), or re-encoded (Group 4); a grey page
-// between good ones is refused by its file and page number, and so is a
-// page whose data is damaged, with the decoder's reason.
+// is where the library takes it (one strip of Group 3 or 4, either byte
+// order), with its strips joined by the library (Group 3 1-D in two
+// strips); a grey page between good ones is refused by its file and page
+// number, and so is a page whose data is damaged, with the row.
 TEST_F(CliTest, EveryTiffPageGoesInOrIsRefusedByName)
 {
     std::string pdf = Path("out.pdf");
@@ -126,14 +128,14 @@ TEST_F(CliTest, EveryTiffPageGoesInOrIsRefusedByName)
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err,
               "orvimgpdf: " + mixed + " page 2: 8-bit grey; only black-and-white pages can be added\n"
-              "orvimgpdf: " + damaged + " page 1: the image data ends inside row 93\n"
-              "orvimgpdf: " + pdf + " holds 6 pages (2 as they were, 3 with strips joined, 1 re-encoded); "
+              "orvimgpdf: " + damaged + " page 1: damaged at row 93 (the data ends inside it)\n"
+              "orvimgpdf: " + pdf + " holds 6 pages (5 as they were, 1 with its strips joined); "
               "2 of 8 pages could not be added\n");
     EXPECT_TRUE(QpdfCheckClean(pdf));
-    // 1728 x 163 pixels at 204 x 196 dpi (the mixed file), 1728 x 240 at 204
-    // x 196, 1728 x 2200 at 204 x 196 (fax.tif).
-    EXPECT_EQ(PageSizes(pdf), (std::vector<std::string>{"612 x 792", "609.84 x 59.76", "609.84 x 59.76",
-                                                        "609.84 x 87.84", "609.84 x 87.84", "609.84 x 807.84"}));
+    // 1728 x 163 pixels at 204 x 196 dpi (the mixed file), 1728 x 120 at 204
+    // x 98, 1728 x 2200 at 204 x 196 (fax.tif).
+    EXPECT_EQ(PageSizes(pdf), (std::vector<std::string>{"612 x 792", "609.88 x 59.88", "609.88 x 59.88",
+                                                        "609.88 x 88.16", "609.88 x 88.16", "609.88 x 808.16"}));
 }
 
 // The summary counts the pages by how they went in; --verbose says it for
@@ -141,31 +143,31 @@ TEST_F(CliTest, EveryTiffPageGoesInOrIsRefusedByName)
 TEST_F(CliTest, SummaryAndVerboseSayHowEachPageWentIn)
 {
     std::string pdf = Path("out.pdf");
-    std::string jpeg = Sample("colour.jpg"), fax = Sample("fax.tif"), g4 = Producer("gs-tiffg4.tif"),
-                strips = Producer("gs-faxg3.tif");
-    std::string images = jpeg + " " + g4 + " " + fax + " " + strips;
+    std::string jpeg = Sample("colour.jpg"), fax = Sample("fax.tif"), rle = Producer("gs-tiffcrle.tif"),
+                strips = Producer("pamtotiff-g3-strips-cm.tif");
+    std::string images = jpeg + " " + rle + " " + fax + " " + strips;
     RUN run = Run("-o " + pdf + " " + images);
     EXPECT_EQ(run.nStatus, 0) << run.err;
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.out, pdf + ": 6 pages (2 as they were, 2 with strips joined, 2 re-encoded)\n");
+    EXPECT_EQ(run.out, pdf + ": 5 pages (2 as they were, 1 with its strips joined, 2 coded as Group 4)\n");
 
     std::string verbose = Path("verbose.pdf");
     run = Run("--verbose -o " + verbose + " " + images);
     EXPECT_EQ(run.nStatus, 0) << run.err;
-    EXPECT_EQ(run.out, verbose + ": 6 pages (2 as they were, 2 with strips joined, 2 re-encoded)\n");
+    EXPECT_EQ(run.out, verbose + ": 5 pages (2 as they were, 1 with its strips joined, 2 coded as Group 4)\n");
     EXPECT_EQ(run.err, "orvimgpdf: " + jpeg + ": page 1 of " + verbose + ", as it was\n"
-                       "orvimgpdf: " + g4 + " page 1: page 2 of " + verbose + ", re-encoded\n"
-                       "orvimgpdf: " + g4 + " page 2: page 3 of " + verbose + ", re-encoded\n"
+                       "orvimgpdf: " + rle + " page 1: page 2 of " + verbose + ", coded as Group 4\n"
+                       "orvimgpdf: " + rle + " page 2: page 3 of " + verbose + ", coded as Group 4\n"
                        "orvimgpdf: " + fax + " page 1: page 4 of " + verbose + ", as it was\n"
-                       "orvimgpdf: " + strips + " page 1: page 5 of " + verbose + ", its strips joined\n"
-                       "orvimgpdf: " + strips + " page 2: page 6 of " + verbose + ", its strips joined\n");
+                       "orvimgpdf: " + strips + " page 1: page 5 of " + verbose + ", its strips joined\n");
     EXPECT_EQ(ReadBytes(verbose), ReadBytes(pdf));
 
     // A breakdown of one kind only; and none when every page went in as it
     // was.
     std::string one = Path("one.pdf"), plain = Path("plain.pdf");
-    EXPECT_EQ(Run("-o " + one + " " + g4).out, one + ": 2 pages (2 re-encoded)\n");
-    EXPECT_EQ(Run("-o " + plain + " " + jpeg + " " + fax).out, plain + ": 2 pages\n");
+    EXPECT_EQ(Run("-o " + one + " " + rle).out, one + ": 2 pages (2 coded as Group 4)\n");
+    EXPECT_EQ(Run("-o " + plain + " " + jpeg + " " + fax + " " + Producer("gs-tiffg4.tif")).out,
+              plain + ": 4 pages\n");
 }
 
 // A page too large for the PDF's numbers.
@@ -251,7 +253,7 @@ TEST_F(CliTest, JpegsCutShortAreRefusedAndWholeOnesGoIn)
 // were refused, and the file that was not read to its end.
 TEST_F(CliTest, TiffChainsThatLoopOrRunPastTheLimit)
 {
-    // Pages of 8 x 8 black-and-white pixels, uncompressed (re-encoded), or
+    // Pages of 8 x 8 black-and-white pixels, uncompressed (coded as Group 4), or
     // of one 8-bit grey pixel (refused); each directory's next one follows
     // it, and the last leads to ibLast.
     auto chain = [](uint32_t cPages, uint32_t cBlackAndWhite, bool bLoop) {
@@ -287,7 +289,7 @@ TEST_F(CliTest, TiffChainsThatLoopOrRunPastTheLimit)
     EXPECT_EQ(run.nStatus, 1);
     EXPECT_EQ(run.err, "orvimgpdf: " + loop + ": after page 3 its chain of pages leads back to an earlier page: the "
                        "file is damaged, and any pages after page 3 cannot be read\n"
-                       "orvimgpdf: " + pdf + " holds 3 pages (3 re-encoded); 1 file was not read to its end\n");
+                       "orvimgpdf: " + pdf + " holds 3 pages (3 coded as Group 4); 1 file was not read to its end\n");
     EXPECT_EQ(PageSizes(pdf).size(), 3u);
 
     // 70,000 pages, of which the first goes in and the next 65,535 read are
@@ -301,7 +303,7 @@ TEST_F(CliTest, TiffChainsThatLoopOrRunPastTheLimit)
     EXPECT_EQ(run.err.substr(ibBeforeLast + 1),
               "orvimgpdf: " + many + ": only its first 65536 pages were read: a file of more pages cannot be added "
               "whole (split it into files of fewer pages)\n"
-              "orvimgpdf: " + pdf + " holds 1 page (1 re-encoded); 65535 of 65536 pages could not be added, and 1 "
+              "orvimgpdf: " + pdf + " holds 1 page (1 coded as Group 4); 65535 of 65536 pages could not be added, and 1 "
               "file was not read to its end\n");
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 65535 + 2);
 }
@@ -421,9 +423,9 @@ std::string TiffWithOrientation(const std::string &fixture, const std::string &p
 }
 
 // Photos and scans stand as their Orientation asks, quarter turns on a page
-// of the turned size; the image data goes in as ever (the JPEG as it was,
-// the TIFF pages prepared as their kind needs), and nothing is said about
-// it but with --verbose.
+// of the turned size; the image data goes in as ever (the JPEG and the
+// TIFF pages as they were, or coded as Group 4 for --compact), and nothing
+// is said about it but with --verbose.
 TEST_F(CliTest, TurnedPhotosAndScansStandTheRightWayUp)
 {
     std::string photo = Fixture("jpeg/orientation6.jpg");
@@ -434,11 +436,15 @@ TEST_F(CliTest, TurnedPhotosAndScansStandTheRightWayUp)
     RUN run = Run("-o " + pdf + images);
     EXPECT_EQ(run.nStatus, 0) << run.err;
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.out, pdf + ": 3 pages (1 as it was, 1 with its strips joined, 1 re-encoded)\n");
+    EXPECT_EQ(run.out, pdf + ": 3 pages (2 as they were, 1 with its strips joined)\n");
     EXPECT_TRUE(QpdfCheckClean(pdf));
     // 32 x 24 pixels at 72 dpi, turned a quarter: portrait.  1728 x 120 at
     // 204 x 98 dpi, turned half, then mirrored across its diagonal.
-    EXPECT_EQ(PageSizes(pdf), (std::vector<std::string>{"23.76 x 31.68", "609.84 x 87.84", "87.84 x 609.84"}));
+    EXPECT_EQ(PageSizes(pdf), (std::vector<std::string>{"23.76 x 31.68", "609.88 x 88.16", "88.16 x 609.88"}));
+    std::string compact = Path("compact.pdf");
+    EXPECT_EQ(Run("--compact -o " + compact + images).out,
+              compact + ": 3 pages (2 as they were, 1 coded as Group 4)\n");
+    EXPECT_EQ(PageSizes(compact), PageSizes(pdf));
 
     std::string verbose = Path("verbose.pdf");
     run = Run("--verbose --orientation=auto -o " + verbose + images);
@@ -447,7 +453,7 @@ TEST_F(CliTest, TurnedPhotosAndScansStandTheRightWayUp)
                        "orvimgpdf: " + upsideDown + " page 1: page 2 of " + verbose +
                        ", its strips joined, shown turned 180 degrees\n"
                        "orvimgpdf: " + mirrored + " page 1: page 3 of " + verbose +
-                       ", re-encoded, shown mirrored along its top-left to bottom-right diagonal\n");
+                       ", as it was, shown mirrored along its top-left to bottom-right diagonal\n");
     EXPECT_EQ(ReadBytes(verbose), ReadBytes(pdf));
     EXPECT_NE(Run("--help").out.find("--orientation auto | stored"), std::string::npos);
 }
@@ -517,7 +523,7 @@ TEST_F(CliTest, OrientationThatCannotBeFollowedLeavesThePageAsStored)
                        "orvimgpdf: " + tiffDamaged + " page 1: its TIFF Orientation cannot be read" + AS_STORED);
     EXPECT_TRUE(QpdfCheckClean(pdf));
     EXPECT_EQ(PageSizes(pdf), (std::vector<std::string>{"31.68 x 23.76", "31.68 x 23.76", "31.68 x 23.76",
-                                                        "609.84 x 87.84", "609.84 x 87.84"}));
+                                                        "609.88 x 88.16", "609.88 x 88.16"}));
 
     std::string stored = Path("stored.pdf");
     for (const std::string &args : {"-q -o " + Path("quiet.pdf"), "--orientation=stored -o " + stored}) {
