@@ -3,6 +3,7 @@
 // What these tests assert holds on every system; those that need POSIX
 // signals, locks, FIFOs or limits are in CliPosixTest.cpp.
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -136,6 +137,232 @@ TEST_F(CliTest, EveryTiffPageGoesInOrIsRefusedByName)
     // x 98, 1728 x 2200 at 204 x 196 (fax.tif).
     EXPECT_EQ(PageSizes(pdf), (std::vector<std::string>{"612 x 792", "609.88 x 59.88", "609.88 x 59.88",
                                                         "609.88 x 88.16", "609.88 x 88.16", "609.88 x 808.16"}));
+}
+
+// A little-endian TIFF of one strip rebuilt with its strip at byte 8 and
+// its entries as they were but for those in changes (an entry of count 0
+// removes its tag).
+std::string RebuiltTiff(const std::string &path, const std::vector<TIFF_ENTRY> &changes)
+{
+    std::string bytes = ReadBytes(path);
+    std::vector<TIFF_ENTRY> entries;
+    EXPECT_TRUE(ReadTiffEntries(bytes, &entries)) << path;
+    const TIFF_ENTRY *pOffsets = FindTiffEntry(entries, TIFF_TAG_STRIP_OFFSETS);
+    const TIFF_ENTRY *pCounts = FindTiffEntry(entries, TIFF_TAG_STRIP_BYTE_COUNTS);
+    EXPECT_TRUE(pOffsets != nullptr && pCounts != nullptr && pOffsets->dwCount == 1) << path;
+    if (pOffsets == nullptr || pCounts == nullptr)
+        return "";
+    TiffFile file;
+    file.strip = bytes.substr(pOffsets->dwValue, pCounts->dwValue);
+    for (TIFF_ENTRY entry : entries) {
+        if (entry.wTag == TIFF_TAG_STRIP_OFFSETS)
+            entry.dwValue = 8;
+        // The fractions, from where they lie.
+        if (entry.wType == TIFF_TYPE_RATIONAL) {
+            auto at = [&bytes](uint32_t ib) {
+                return static_cast<uint32_t>(static_cast<uint8_t>(bytes[ib])) |
+                       static_cast<uint32_t>(static_cast<uint8_t>(bytes[ib + 1])) << 8 |
+                       static_cast<uint32_t>(static_cast<uint8_t>(bytes[ib + 2])) << 16 |
+                       static_cast<uint32_t>(static_cast<uint8_t>(bytes[ib + 3])) << 24;
+            };
+            entry.values = {at(entry.dwValue), at(entry.dwValue + 4)};
+        }
+        file.entries.push_back(entry);
+    }
+    for (const TIFF_ENTRY &change : changes) {
+        if (change.dwCount == 0 && change.values.empty())
+            RemoveEntry(&file.entries, change.wTag);
+        else
+            SetEntry(&file.entries, change);
+    }
+    return file.Build();
+}
+
+// The page's pixels as pdftoppm shows them at 50 dpi, for comparing two
+// documents' pages.
+std::string Rendered(const std::string &pdf)
+{
+    std::string out;
+    EXPECT_EQ(RunCommand("pdftoppm -r 50 -gray " + pdf + " | od -An -tx1 | md5sum", &out), 0) << pdf;
+    return out;
+}
+
+// Every page's coded data is checked before it goes in: a damaged page is
+// refused with its file, page and row, whether the library would take it as
+// it is or it is to be coded as Group 4.  With --keep-damaged it goes in
+// with a warning: as it is, its data unchanged, where the library takes
+// its form (with --compact too), else with the rows that decode and white
+// rows after them.
+TEST_F(CliTest, DamagedPagesAreRefusedWithTheirRowOrKept)
+{
+    // fax.tif (Group 3 1-D, one strip) with 8 bytes of 1 bits in the middle
+    // of its strip: no code holds twelve 1 bits; and a modified Huffman page
+    // (coded as Group 4) whose data is cut short.
+    std::string fax = ReadBytes(Sample("fax.tif"));
+    std::vector<TIFF_ENTRY> entries;
+    ASSERT_TRUE(ReadTiffEntries(fax, &entries));
+    const TIFF_ENTRY *pStrip = FindTiffEntry(entries, TIFF_TAG_STRIP_OFFSETS);
+    const TIFF_ENTRY *pCount = FindTiffEntry(entries, TIFF_TAG_STRIP_BYTE_COUNTS);
+    ASSERT_TRUE(pStrip != nullptr && pCount != nullptr);
+    fax.replace(pStrip->dwValue + pCount->dwValue * 3 / 5, 8, std::string(8, '\xFF'));
+    std::string damagedFax = Path("damaged-fax.tif"), cutRle = Path("cut-rle.tif");
+    WriteBytes(damagedFax, fax);
+    WriteBytes(cutRle, RebuiltTiff(Producer("pillow-tiff_ccitt.tif"), {{TIFF_TAG_STRIP_BYTE_COUNTS, TIFF_TYPE_LONG, 1, 600}}));
+    std::string images = " " + Sample("colour.jpg") + " " + damagedFax + " " + cutRle;
+
+    std::string pdf = Path("refused.pdf");
+    RUN run = Run("-o " + pdf + images);
+    EXPECT_EQ(run.nStatus, 1);
+    const std::string FAX_DAMAGE = damagedFax + " page 1: damaged at row 1,105 (a bit pattern that is no fax code)";
+    const std::string RLE_DAMAGE = cutRle + " page 1: the image data ends inside row 41";
+    EXPECT_EQ(run.err, "orvimgpdf: " + FAX_DAMAGE + "\norvimgpdf: " + RLE_DAMAGE + "\norvimgpdf: " + pdf +
+                           " holds 1 page; 2 of 3 pages could not be added\n");
+
+    for (const char *pszOptions : {"--keep-damaged", "--keep-damaged --compact"}) {
+        std::string kept = Path(std::string("kept") + (std::strlen(pszOptions) > 14 ? "-compact" : "") + ".pdf");
+        run = Run(std::string(pszOptions) + " -o " + kept + images);
+        EXPECT_EQ(run.nStatus, 0) << pszOptions << ": " << run.err;
+        EXPECT_EQ(run.err, "orvimgpdf: " + FAX_DAMAGE + "; it goes in as it is, as --keep-damaged asks\n"
+                           "orvimgpdf: " + RLE_DAMAGE + "; it goes in as --keep-damaged asks, with the rows before "
+                           "the damage and white rows from there on\n")
+            << pszOptions;
+        EXPECT_EQ(run.out, kept + ": 3 pages (2 as they were, 1 coded as Group 4)\n") << pszOptions;
+        EXPECT_TRUE(QpdfCheckClean(kept)) << pszOptions;
+        // The damaged strip itself, in the PDF.
+        std::string strip = fax.substr(pStrip->dwValue, pCount->dwValue);
+        EXPECT_NE(ReadBytes(kept).find(strip), std::string::npos) << pszOptions;
+    }
+}
+
+// --compact codes every TIFF page as Group 4 but those that are Group 4 in
+// one strip already, pixel for pixel the same, in a smaller PDF; without
+// it fax data the library takes goes in as it is.
+TEST_F(CliTest, CompactCodesPagesAsGroup4)
+{
+    std::string fax = Sample("fax.tif"), g32d = Producer("gs-tiffg32d.tif"), g4 = Producer("gs-tiffg4.tif"),
+                strips = Producer("pamtotiff-g3-strips-cm.tif");
+    std::string images = " " + fax + " " + g32d + " " + strips + " " + g4;
+    std::string plain = Path("plain.pdf"), compact = Path("compact.pdf");
+    RUN run = Run("-o " + plain + images);
+    EXPECT_EQ(run.nStatus, 0) << run.err;
+    EXPECT_EQ(run.out, plain + ": 6 pages (5 as they were, 1 with its strips joined)\n");
+    run = Run("--verbose --compact -o " + compact + images);
+    EXPECT_EQ(run.nStatus, 0) << run.err;
+    EXPECT_EQ(run.out, compact + ": 6 pages (2 as they were, 4 coded as Group 4)\n");
+    EXPECT_EQ(run.err, "orvimgpdf: " + fax + " page 1: page 1 of " + compact + ", coded as Group 4\n"
+                       "orvimgpdf: " + g32d + " page 1: page 2 of " + compact + ", coded as Group 4\n"
+                       "orvimgpdf: " + g32d + " page 2: page 3 of " + compact + ", coded as Group 4\n"
+                       "orvimgpdf: " + strips + " page 1: page 4 of " + compact + ", coded as Group 4\n"
+                       "orvimgpdf: " + g4 + " page 1: page 5 of " + compact + ", as it was\n"
+                       "orvimgpdf: " + g4 + " page 2: page 6 of " + compact + ", as it was\n");
+    EXPECT_TRUE(QpdfCheckClean(compact));
+    EXPECT_LT(ReadBytes(compact).size(), ReadBytes(plain).size());
+    EXPECT_EQ(PageSizes(compact), PageSizes(plain));
+    EXPECT_EQ(Rendered(compact), Rendered(plain));
+    EXPECT_NE(Run("--help").out.find("--compact"), std::string::npos);
+}
+
+// The bounds: a page that claims a size the library refuses is refused
+// before anything is prepared for it (here, where nothing could be); one
+// of a size the library takes whose data holds far fewer rows, kept with
+// --keep-damaged, adds its rows as white rows at a bit each, not megabytes
+// of them.  Nothing is left in the temporary folder.
+TEST_F(CliTest, PagesClaimingHugeSizes)
+{
+    std::string rle = Producer("pillow-tiff_ccitt.tif");
+    std::string huge = Path("huge.tif"), tall = Path("tall.tif"), tmp = Path("tmp");
+    WriteBytes(huge, RebuiltTiff(rle, {{TIFF_TAG_IMAGE_LENGTH, TIFF_TYPE_LONG, 1, 2000000000},
+                                       {TIFF_TAG_ROWS_PER_STRIP, TIFF_TYPE_LONG, 1, 2000000000}}));
+    WriteBytes(tall, RebuiltTiff(rle, {{TIFF_TAG_IMAGE_LENGTH, TIFF_TYPE_LONG, 1, 1000000},
+                                       {TIFF_TAG_ROWS_PER_STRIP, TIFF_TYPE_LONG, 1, 1000000}}));
+    std::string pdf = Path("huge.pdf");
+    RUN run = Run("-o " + pdf + " " + huge + " " + Sample("colour.jpg"), "TMPDIR=" + Path("missing") + " ");
+    EXPECT_EQ(run.nStatus, 1);
+    EXPECT_EQ(run.err, "orvimgpdf: " + huge + " page 1: the page would be too large: 1728 x 2000000000 pixels at "
+                       "204 x 196 dpi (give a higher --dpi)\n"
+                       "orvimgpdf: " + pdf + " holds 1 page; 1 of 2 pages could not be added\n");
+
+    std::filesystem::create_directory(tmp);
+    pdf = Path("tall.pdf");
+    run = Run("--keep-damaged -o " + pdf + " " + tall, "TMPDIR=" + tmp + " ");
+    EXPECT_EQ(run.nStatus, 0) << run.err;
+    EXPECT_EQ(run.err, "orvimgpdf: " + tall + " page 1: the image data ends inside row 164; it goes in as "
+                       "--keep-damaged asks, with the rows before the damage and white rows from there on\n");
+    EXPECT_TRUE(QpdfCheckClean(pdf));
+    EXPECT_LT(ReadBytes(pdf).size(), size_t{200000});
+    EXPECT_EQ(FolderEntries(tmp), std::set<std::string>{});
+}
+
+// Tiled black-and-white pages are coded as Group 4, BigTIFF is read as
+// TIFF is, and a 1-bit palette of black and white (either order) shows as
+// the page of the same pixels in the photometric it stands for.
+TEST_F(CliTest, TiledBigTiffAndPalettePages)
+{
+    std::string tiled = Producer("tiffcp-g4-tiled.tif"), big = Producer("tiffcp-bigtiff.tif");
+    std::string pdf = Path("out.pdf");
+    RUN run = Run("--verbose -o " + pdf + " " + tiled + " " + big);
+    EXPECT_EQ(run.nStatus, 0) << run.err;
+    EXPECT_EQ(run.err, "orvimgpdf: " + tiled + " page 1: page 1 of " + pdf + ", coded as Group 4\n"
+                       "orvimgpdf: " + big + " page 1: page 2 of " + pdf + ", as it was\n"
+                       "orvimgpdf: " + big + " page 2: page 3 of " + pdf + ", as it was\n");
+    EXPECT_TRUE(QpdfCheckClean(pdf));
+
+    // Group 4 white-is-0 as a palette of white, then black (taken as it
+    // is); PackBits black-is-0 as one of black, then white (coded as Group
+    // 4).
+    const std::vector<uint32_t> WHITE_BLACK = {65535, 0, 65535, 0, 65535, 0},
+                                BLACK_WHITE = {0, 65535, 0, 65535, 0, 65535};
+    struct PALETTE_CASE {
+        std::string source;
+        std::vector<uint32_t> colours;
+        const char *pszHow;
+    };
+    for (const PALETTE_CASE &c : {PALETTE_CASE{Fixture("g4.tif"), WHITE_BLACK, "as it was"},
+                                  PALETTE_CASE{Producer("pillow-packbits.tif"), BLACK_WHITE, "coded as Group 4"}}) {
+        std::string palette = Path("palette.tif"), palettePdf = Path("palette.pdf"), plainPdf = Path("plain.pdf");
+        WriteBytes(palette, RebuiltTiff(c.source, {{TIFF_TAG_PHOTOMETRIC, TIFF_TYPE_SHORT, 1, 3},
+                                                   {TIFF_TAG_COLOR_MAP, TIFF_TYPE_SHORT, 6, 0, c.colours}}));
+        run = Run("--verbose -o " + palettePdf + " " + palette);
+        EXPECT_EQ(run.nStatus, 0) << run.err;
+        EXPECT_EQ(run.err, "orvimgpdf: " + palette + " page 1: page 1 of " + palettePdf + ", " + c.pszHow + "\n");
+        EXPECT_EQ(Run("-q -o " + plainPdf + " " + c.source).nStatus, 0);
+        EXPECT_EQ(Rendered(palettePdf), Rendered(plainPdf)) << c.source;
+        std::filesystem::remove(palettePdf);
+        std::filesystem::remove(plainPdf);
+    }
+}
+
+// What the host's own TIFF reader once let through is refused by the one
+// reader it shares with the library, by file and page: StripByteCounts of
+// fewer values than the strips (the second strip's length then came from
+// the bytes after the list), and an entry of no values read as if it held
+// one.
+TEST_F(CliTest, DirectoriesTheOldReaderLetThrough)
+{
+    std::string fax = Fixture("two_strips.tif"), fewer = Path("fewer.tif"), none = Path("none.tif");
+    std::string bytes = ReadBytes(fax);
+    std::vector<TIFF_ENTRY> entries;
+    ASSERT_TRUE(ReadTiffEntries(bytes, &entries));
+    // The count of StripByteCounts, 2, made 1; Compression's made 0.
+    const std::string countsEntry("\x17\x01\x04\x00\x02\x00\x00\x00", 8);
+    size_t at = bytes.find(countsEntry);
+    ASSERT_NE(at, std::string::npos);
+    std::string fewerBytes = bytes;
+    fewerBytes[at + 4] = '\x01';
+    WriteBytes(fewer, fewerBytes);
+    const std::string compressionEntry("\x03\x01\x03\x00\x01\x00\x00\x00", 8);
+    at = bytes.find(compressionEntry);
+    ASSERT_NE(at, std::string::npos);
+    bytes[at + 4] = '\x00';
+    WriteBytes(none, bytes);
+    std::string pdf = Path("out.pdf");
+    RUN run = Run("-o " + pdf + " " + fewer + " " + none + " " + fax);
+    EXPECT_EQ(run.nStatus, 1);
+    EXPECT_EQ(run.err, "orvimgpdf: " + fewer + " page 1: the directory is damaged: StripByteCounts lists fewer "
+                       "strips than the page needs\n"
+                       "orvimgpdf: " + none + " page 1: the directory is damaged: Compression cannot be read\n"
+                       "orvimgpdf: " + pdf + " holds 1 page (1 with its strips joined); 2 of 3 pages could not "
+                       "be added\n");
 }
 
 // The summary counts the pages by how they went in; --verbose says it for
