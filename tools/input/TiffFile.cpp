@@ -18,20 +18,34 @@
 
 namespace {
 
-// The names of the tags the shared reader keeps, by slot, for messages.
-constexpr std::array<const char *, TIFF_SLOT_COUNT> TIFF_SLOT_NAMES = {{
-    "NewSubfileType", "ImageWidth",     "ImageLength",     "BitsPerSample", "Compression",
-    "PhotometricInterpretation", "FillOrder", "StripOffsets", "Orientation", "SamplesPerPixel",
-    "RowsPerStrip",   "StripByteCounts", "XResolution",    "YResolution",   "PlanarConfiguration",
-    "T4Options",      "T6Options",      "ResolutionUnit",  "PageNumber",    "Predictor",
-    "ColorMap",       "TileWidth",      "TileLength",      "TileOffsets",   "TileByteCounts",
-    "ExtraSamples",   "SampleFormat",   "JPEGTables",
-}};
+// The names of the tags a reading can find fault with, for messages; by
+// their numbers (TiffFormat.h), whatever slots the reader keeps them in.
+struct TAG_NAME {
+    uint16_t wTag;
+    const char *pszName;
+};
+constexpr TAG_NAME TAG_NAMES[] = {
+    {TIFF_TAG_IMAGE_WIDTH, "ImageWidth"},           {TIFF_TAG_IMAGE_LENGTH, "ImageLength"},
+    {TIFF_TAG_BITS_PER_SAMPLE, "BitsPerSample"},    {TIFF_TAG_COMPRESSION, "Compression"},
+    {TIFF_TAG_PHOTOMETRIC, "PhotometricInterpretation"}, {TIFF_TAG_FILL_ORDER, "FillOrder"},
+    {TIFF_TAG_STRIP_OFFSETS, "StripOffsets"},       {TIFF_TAG_ORIENTATION, "Orientation"},
+    {TIFF_TAG_SAMPLES_PER_PIXEL, "SamplesPerPixel"}, {TIFF_TAG_ROWS_PER_STRIP, "RowsPerStrip"},
+    {TIFF_TAG_STRIP_BYTE_COUNTS, "StripByteCounts"}, {TIFF_TAG_X_RESOLUTION, "XResolution"},
+    {TIFF_TAG_Y_RESOLUTION, "YResolution"},         {TIFF_TAG_PLANAR_CONFIG, "PlanarConfiguration"},
+    {TIFF_TAG_T4_OPTIONS, "T4Options"},             {TIFF_TAG_T6_OPTIONS, "T6Options"},
+    {TIFF_TAG_RESOLUTION_UNIT, "ResolutionUnit"},   {TIFF_TAG_PREDICTOR, "Predictor"},
+    {TIFF_TAG_COLOR_MAP, "ColorMap"},               {TIFF_TAG_TILE_WIDTH, "TileWidth"},
+    {TIFF_TAG_TILE_LENGTH, "TileLength"},           {TIFF_TAG_TILE_OFFSETS, "TileOffsets"},
+    {TIFF_TAG_TILE_BYTE_COUNTS, "TileByteCounts"},  {TIFF_TAG_EXTRA_SAMPLES, "ExtraSamples"},
+    {TIFF_TAG_SAMPLE_FORMAT, "SampleFormat"},       {TIFF_TAG_JPEG_TABLES, "JPEGTables"},
+};
 
 std::string NameTiffTag(uint16_t wTag)
 {
-    uint32_t iSlot = FindTiffSlot(wTag);
-    return iSlot < TIFF_SLOT_COUNT ? TIFF_SLOT_NAMES[iSlot] : "tag " + std::to_string(wTag);
+    for (const TAG_NAME &name : TAG_NAMES)
+        if (name.wTag == wTag)
+            return name.pszName;
+    return "tag " + std::to_string(wTag);
 }
 
 // The reader's result in words: about the file for the header's results,
