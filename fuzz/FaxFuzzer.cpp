@@ -14,7 +14,8 @@
 //  - odd: the TIFF reader, the plan, the check and the page preparation.
 //    The rest is a TIFF file.  Every page read is planned (every other one
 //    for --compact), with a reason where it is refused; a page that goes in
-//    as it is is checked, and one that fails the check says why; a page to
+//    as it is is checked, from the file and from a copy of its strips to the
+//    same verdict, and one that fails the check says why; a page to
 //    prepare is prepared (pages wider than 8,192 pixels or longer than
 //    65,536 rows are passed over, to keep runs short), and again with its
 //    damage kept where it has some, and the prepared file must read back
@@ -220,8 +221,8 @@ void CheckPrepared(TIFF_FILE *pSourceFile, const TIFF_PAGE &source, const TIFF_P
         bytes.cbSize != result.cbFile)
         Fail("the prepared file has another size");
     FAX_CHECKER checker;
-    bool bDamaged = false;
-    if (!CheckTiffPageData(&file, page, plan, &checker, &problem, &bDamaged))
+    TIFF_CHECK_RESULT check;
+    if (!CheckTiffPageData(&file, page, plan, &checker, &check))
         Fail("the check refuses a prepared page");
     std::vector<FAX_ROW> preparedRows, sourceRows;
     if (!DecodePage(&file, page, plan, &preparedRows) || preparedRows.size() != page.image.dwLength)
@@ -264,9 +265,17 @@ void FuzzTiff(const uint8_t *pData, size_t cb)
         if ((plan.route == TIFF_ROUTE_REFUSED) == plan.reason.empty())
             Fail("a refused page without a reason, or a reason for a page that goes in");
         if (plan.route == TIFF_ROUTE_AS_IS) {
-            bool bDamaged = false;
-            if (!CheckTiffPageData(&file, page, plan, &checker, &reason, &bDamaged) && reason.empty())
+            // From the file and from a copy, the same verdict.
+            TIFF_CHECK_RESULT check;
+            int bWhole = CheckTiffPageData(&file, page, plan, &checker, &check);
+            if (bWhole != (check.bWhole ? 1 : 0) || (!bWhole && check.problem.empty()))
                 Fail("a page that fails the check without a reason");
+            TIFF_CHECK_JOB job;
+            if (LoadTiffCheck(&file, page, plan, &job)) {
+                RunTiffCheck(&job);
+                if (job.result.bWhole != check.bWhole || job.result.problem != check.problem)
+                    Fail("the check of a copy and of the file disagree");
+            }
             continue;
         }
         if (plan.route != TIFF_ROUTE_PREPARE || page.image.dwWidth > 8192 || page.image.dwLength > 65536)

@@ -628,6 +628,38 @@ TEST_F(CliPosixTest, TemporaryFolderSwappedByAnotherUserIsNotFollowed)
     }
 }
 
+// The pages that go in as they are are checked ahead, each on a thread of
+// its own, as many as the run has processors: with one processor they are
+// checked one after the other instead, and the run says and makes the
+// same, damaged pages included, in the same order.
+TEST_F(CliPosixTest, ChecksAheadMakeWhatChecksInTurnMake)
+{
+    std::string fax = ReadBytes(Sample("fax.tif"));
+    std::vector<TIFF_ENTRY> entries;
+    ASSERT_TRUE(ReadTiffEntries(fax, &entries));
+    const TIFF_ENTRY *pStrip = FindTiffEntry(entries, TIFF_TAG_STRIP_OFFSETS);
+    const TIFF_ENTRY *pCount = FindTiffEntry(entries, TIFF_TAG_STRIP_BYTE_COUNTS);
+    ASSERT_TRUE(pStrip != nullptr && pCount != nullptr);
+    fax.replace(pStrip->dwValue + pCount->dwValue / 2, 8, std::string(8, '\xFF'));
+    std::string damaged = Path("damaged.tif");
+    WriteBytes(damaged, fax);
+    std::string images;
+    for (const char *pszName : {"gs-tiffg4.tif", "tiffcp-mixed.tif", "gs-tiffcrle.tif", "mgetty-fax2tiff.tif"})
+        images += " " + Producer(pszName);
+    images += " " + damaged + " " + Producer("tiffcp-bigtiff.tif");
+    std::string ahead = Path("ahead.pdf"), inTurn = Path("in-turn.pdf");
+    RUN runAhead = Run("--verbose -o " + ahead + images);
+    RUN runInTurn = Run("--verbose -o " + inTurn + images, "taskset -c 0 ");
+    EXPECT_EQ(runAhead.nStatus, 1);
+    EXPECT_EQ(runInTurn.nStatus, 1);
+    std::string err = runInTurn.err;
+    for (size_t at; (at = err.find(inTurn)) != std::string::npos;)
+        err.replace(at, inTurn.size(), ahead);
+    EXPECT_EQ(runAhead.err, err);
+    EXPECT_NE(err.find(damaged + " page 1: damaged at row"), std::string::npos) << err;
+    EXPECT_EQ(ReadBytes(ahead), ReadBytes(inTurn));
+}
+
 // A name with a newline, quotes or bytes that are no UTF-8 is quoted in the
 // messages as `ls --quoting-style=shell-escape` shows it, and stays on its
 // line; the file itself is read by its bytes.

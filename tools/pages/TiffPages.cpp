@@ -1,11 +1,10 @@
 // TiffPages.cpp - a TIFF file's pages into the document, one at a time.
 //
 // Local functions: EnsurePrepareFolder, DescribeFolderTrouble,
-// DescribeChainEnd, AddAsIs, AddPreparedPage.
+// DescribeChainEnd, ReadAhead, FinishCheck, AddAsIs, AddPreparedPage.
 #include "tools/pages/TiffPages.h"
 
 #include "OrvImgPDF.h"
-#include "tools/decide/TiffCheck.h"
 #include "tools/output/Cleanup.h"
 #include "tools/pages/PageRefusal.h"
 #include "tools/platform/HostFile.h"
@@ -64,6 +63,49 @@ std::string DescribeChainEnd(const TIFF_PAGE &page)
            "cannot be added whole (split it into files of fewer pages)";
 }
 
+// Reads pages ahead until cAhead are waiting or the chain ends: each one
+// planned and, where it goes in as it is and threads check the pages,
+// its strips copied and their check started.
+void ReadAhead(TIFF_PAGES *pPages, const TIFF_PAGE_OPTIONS &options)
+{
+    while (pPages->ahead.size() < pPages->cAhead) {
+        std::unique_ptr<TIFF_AHEAD> pAhead;
+        if (!pPages->spare.empty()) {
+            pAhead = std::move(pPages->spare.back());
+            pPages->spare.pop_back();
+        } else {
+            pAhead = std::make_unique<TIFF_AHEAD>();
+        }
+        TIFF_AHEAD &ahead = *pAhead;
+        if (!ReadTiffPage(&pPages->file, &ahead.page)) {
+            pPages->spare.push_back(std::move(pAhead));
+            return;
+        }
+        ahead.bPlanned = PlanTiffPage(ahead.page, options.plan, &ahead.plan) != 0;
+        ahead.bCopied = ahead.bThread = false;
+        if (pPages->cAhead > 1 && ahead.bPlanned && ahead.plan.route == TIFF_ROUTE_AS_IS && ahead.plan.bCheckable)
+            ahead.bCopied = LoadTiffCheck(&pPages->file, ahead.page, ahead.plan, &ahead.job) != 0;
+        if (ahead.bCopied)
+            ahead.bThread = HostStartThread(RunTiffCheck, &ahead.job, &ahead.hThread) != 0;
+        pPages->ahead.push_back(std::move(pAhead));
+    }
+}
+
+// The check of a page read ahead: waited for, or made now.
+int FinishCheck(TIFF_PAGES *pPages, TIFF_AHEAD *pAhead, TIFF_CHECK_RESULT *pResult)
+{
+    if (pAhead->bThread) {
+        HostJoinThread(pAhead->hThread);
+        pAhead->bThread = false;
+    } else if (pAhead->bCopied) {
+        RunTiffCheck(&pAhead->job);
+    } else {
+        return CheckTiffPageData(&pPages->file, pAhead->page, pAhead->plan, &pPages->checker, pResult);
+    }
+    *pResult = pAhead->job.result;
+    return pResult->bWhole ? 1 : 0;
+}
+
 // The page from the file itself, by its index.  On Windows the library
 // opens the image for itself alone, so the host's own handle is closed
 // for the call and the file opened again after it, for the pages that
@@ -78,11 +120,13 @@ void AddAsIs(TIFF_PAGES *pPages, const TIFF_PAGE &page, const TIFF_PLAN &plan, c
     pReport->method = plan.bJoined ? PAGE_JOINED : PAGE_AS_IS;
     pReport->outcome = AddPage(pPages->path, NameTiffPage(pPages->path, pReport->nFilePage), plan.page.info,
                                page.chunks.cbData + END_CODE_SIZE, output, nPage, pWait, &pReport->problem);
-    if (!bClose || pPages->file.ibNextDirectory == 0)
+    if (!bClose || (pPages->file.ibNextDirectory == 0 && pPages->ahead.empty()))
         return;
     std::string problem;
     if (!OpenFileSource(pPages->path.c_str(), pPages->pSource, &problem) || pPages->pSource->cbSize != cbFile) {
+        // What was read ahead was read from the file as it was.
         pPages->file.ibNextDirectory = 0;
+        pPages->ahead.clear();
         pPages->unreadRest = "the file changed while its pages were read: the pages after page " +
                              std::to_string(pReport->nFilePage) + " cannot be read";
     }
@@ -147,28 +191,46 @@ int AddPreparedPage(TIFF_PAGES *pPages, const TIFF_PAGE &page, const TIFF_PLAN &
 
 } // namespace
 
+TIFF_AHEAD::~TIFF_AHEAD()
+{
+    if (bThread)
+        HostJoinThread(hThread);
+}
+
 int OpenTiffPages(const std::string &path, BYTE_SOURCE *pSource, TIFF_PAGES *pPages, std::string *pProblem)
 {
     pPages->path = path;
     pPages->pSource = pSource;
     pPages->unreadRest.clear();
+    pPages->ahead.clear();
+    uint32_t cProcessors = HostCountProcessors();
+    pPages->cAhead = cProcessors < TIFF_MAX_AHEAD ? cProcessors : TIFF_MAX_AHEAD;
     return OpenTiffFile(pSource, &pPages->file, pProblem);
 }
 
 int AddNextTiffPage(TIFF_PAGES *pPages, const TIFF_PAGE_OPTIONS &options, const OUTPUT &output, size_t nPage,
                     IMAGE_WAIT *pWait, TIFF_PAGE_REPORT *pReport)
 {
-    if (!pPages->unreadRest.empty()) {
+    if (pPages->ahead.empty() && !pPages->unreadRest.empty()) {
         *pReport = TIFF_PAGE_REPORT{pPages->file.cPages + 1, PAGE_UNREAD, PAGE_AS_IS, 1, "", "", pPages->unreadRest};
         pPages->unreadRest.clear();
         return 1;
     }
-    TIFF_PAGE page;
-    if (!ReadTiffPage(&pPages->file, &page))
+    ReadAhead(pPages, options);
+    if (pPages->ahead.empty())
         return 0;
+    std::unique_ptr<TIFF_AHEAD> pAhead = std::move(pPages->ahead.front());
+    pPages->ahead.pop_front();
+    // Kept for the next page read ahead, once this one is done with.
+    struct SPARE {
+        TIFF_PAGES *pPages;
+        std::unique_ptr<TIFF_AHEAD> *ppAhead;
+        ~SPARE() { pPages->spare.push_back(std::move(*ppAhead)); }
+    } spare{pPages, &pAhead};
+    const TIFF_PAGE &page = pAhead->page;
+    const TIFF_PLAN &plan = pAhead->plan;
     *pReport = TIFF_PAGE_REPORT{page.iPage + 1, PAGE_REFUSED, PAGE_AS_IS, 1, "", "", ""};
-    TIFF_PLAN plan;
-    if (!PlanTiffPage(page, options.plan, &plan)) {
+    if (!pAhead->bPlanned) {
         pReport->outcome = PAGE_UNREAD;
         pReport->problem = DescribeChainEnd(page);
         return 1;
@@ -187,15 +249,13 @@ int AddNextTiffPage(TIFF_PAGES *pPages, const TIFF_PAGE_OPTIONS &options, const 
         // Every strip checked before the page call, which copies them
         // unchanged.  Data the check cannot take (rows wider than it reads)
         // is kept as damage is.
-        std::string problem;
-        bool bDamaged = false;
-        if (!CheckTiffPageData(&pPages->file, page, plan, &pPages->checker, &problem, &bDamaged)) {
-            bool bKeepable = bDamaged || pPages->checker.fault == FAX_FAULT_FORMAT;
-            if (!bKeepable || !options.bKeepDamaged) {
-                pReport->problem = problem;
+        TIFF_CHECK_RESULT check;
+        if (!FinishCheck(pPages, pAhead.get(), &check)) {
+            if (!(check.bDamaged || check.bUncheckable) || !options.bKeepDamaged) {
+                pReport->problem = check.problem;
                 return 1;
             }
-            pReport->warning = problem + "; it goes in as it is, as --keep-damaged asks";
+            pReport->warning = check.problem + "; it goes in as it is, as --keep-damaged asks";
         }
     }
     // As it is: planned so, or prepared for --compact and found damaged.

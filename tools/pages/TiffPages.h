@@ -5,7 +5,8 @@
 //
 // A page the library takes as it is goes in from the file's own path, by
 // its page index (IMGFILE_TYPE_TIFF_PAGE), once every strip of its data
-// has passed the check of coded data (TiffCheck.h).  Every other page is
+// has passed the check of coded data (TiffCheck.h), which runs ahead of
+// the page calls on threads of their own.  Every other page is
 // written as a file the library takes by construction (TiffPrepare.h) in a
 // private temporary folder, made at the first such page and removed with
 // everything in it however the run ends; the prepared file itself is
@@ -20,26 +21,57 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "tools/codec/fax/FaxCheck.h"
+#include "tools/decide/TiffCheck.h"
 #include "tools/decide/TiffPlan.h"
 #include "tools/input/TiffFile.h"
 #include "tools/io/ByteSource.h"
 #include "tools/output/Output.h"
 #include "tools/pages/ImageWait.h"
 #include "tools/pages/PageAdd.h"
+#include "tools/platform/HostThread.h"
+
+// A page read ahead of the one going in: read, planned, and, where it goes
+// in as it is, its strips copied and being checked on a thread of its own.
+struct TIFF_AHEAD {
+    TIFF_PAGE page;
+    bool bPlanned;     // plan holds; false for the end of the file's chain
+    TIFF_PLAN plan;
+    bool bCopied;      // job holds the page's strips, to be checked from there
+    bool bThread;      // ... by hThread
+    HOSTTHREAD hThread;
+    TIFF_CHECK_JOB job;
+
+    TIFF_AHEAD() : bPlanned(false), plan(), bCopied(false), bThread(false), hThread(nullptr) {}
+    TIFF_AHEAD(const TIFF_AHEAD &) = delete;
+    TIFF_AHEAD &operator=(const TIFF_AHEAD &) = delete;
+    ~TIFF_AHEAD(); // waits for the check, if one is under way
+};
 
 // One TIFF file being read page by page; its source is open in between
 // (on Windows closed for each page call on the file itself, and opened
-// again after it).
+// again after it).  So that checking the coded data of the pages that go
+// in as they are, which costs several times the library's page call, runs
+// on the processors the run has beside the main flow, as many pages are
+// read ahead as there are processors (at most TIFF_MAX_AHEAD), each
+// checked on a thread of its own while the pages before it go in.
 struct TIFF_PAGES {
     std::string path;
     BYTE_SOURCE *pSource;    // the file's, owned by the caller's IMAGE_FILE
     TIFF_FILE file;
-    FAX_CHECKER checker;     // its buffers serve every page
+    FAX_CHECKER checker;     // for the pages checked from the file; its buffers serve every page
     std::string unreadRest;  // why the pages after the last one cannot be read
+    uint32_t cAhead;         // how many pages are read ahead, 1 when no thread checks them
+    std::deque<std::unique_ptr<TIFF_AHEAD>> ahead;
+    std::vector<std::unique_ptr<TIFF_AHEAD>> spare; // done with, their buffers kept
 };
+
+constexpr uint32_t TIFF_MAX_AHEAD = 4;
 
 struct TIFF_PAGE_OPTIONS {
     TIFF_PLAN_OPTIONS plan;

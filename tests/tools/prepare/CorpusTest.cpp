@@ -117,8 +117,12 @@ TEST_P(ProducerFiles, EveryPageAsPlannedAndAsLibtiffDecodesIt)
         // host would give it so, and none of these producers' pages is
         // damaged.
         if (plan.bCheckable && !page.image.bTiled) {
-            bool bDamaged = false;
-            EXPECT_TRUE(CheckTiffPageData(&file, page, plan, &checker, &problem, &bDamaged)) << problem;
+            TIFF_CHECK_RESULT check;
+            EXPECT_TRUE(CheckTiffPageData(&file, page, plan, &checker, &check)) << check.problem;
+            TIFF_CHECK_JOB job;
+            ASSERT_TRUE(LoadTiffCheck(&file, page, plan, &job));
+            RunTiffCheck(&job);
+            EXPECT_TRUE(job.result.bWhole) << job.result.problem;
             IMGFILE_INFO info = plan.page.info;
             info.dwFileType = IMGFILE_TYPE_TIFF_PAGE | IMGFILE_PAGE_INDEX(page.iPage);
             int nAsIs = OrvImgPdfFileWrite(source.c_str(), &info);
