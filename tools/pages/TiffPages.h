@@ -47,7 +47,7 @@ struct TIFF_AHEAD {
     HOSTTHREAD hThread;
     TIFF_CHECK_JOB job;
 
-    TIFF_AHEAD() : bPlanned(false), plan(), bCopied(false), bThread(false), hThread(nullptr) {}
+    TIFF_AHEAD() : page(), bPlanned(false), plan(), bCopied(false), bThread(false), hThread(nullptr), job() {}
     TIFF_AHEAD(const TIFF_AHEAD &) = delete;
     TIFF_AHEAD &operator=(const TIFF_AHEAD &) = delete;
     ~TIFF_AHEAD(); // waits for the check, if one is under way

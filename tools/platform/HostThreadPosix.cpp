@@ -6,7 +6,6 @@
 
 #include <csignal>
 #include <initializer_list>
-#include <new>
 
 #include <pthread.h>
 #include <sched.h>
@@ -31,9 +30,8 @@ void *RunThread(void *pState)
 
 int HostStartThread(void (*pfnRun)(void *), void *pArg, HOSTTHREAD *phThread)
 {
-    auto *p = new (std::nothrow) HOST_THREAD_STATE{};
-    if (p == nullptr)
-        return 0;
+    // Allocated as the host's other buffers are: a run out of memory ends.
+    auto *p = new HOST_THREAD_STATE{};
     p->pfnRun = pfnRun;
     p->pArg = pArg;
     // The new thread takes the mask it is started with.

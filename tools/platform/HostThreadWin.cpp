@@ -4,7 +4,6 @@
 // system's own anyway, which only notes them (HostFileWin.cpp).
 #include "tools/platform/HostThread.h"
 
-#include <new>
 
 #include <windows.h>
 
@@ -27,9 +26,8 @@ DWORD WINAPI RunThread(LPVOID pState)
 
 int HostStartThread(void (*pfnRun)(void *), void *pArg, HOSTTHREAD *phThread)
 {
-    auto *p = new (std::nothrow) HOST_THREAD_STATE{};
-    if (p == nullptr)
-        return 0;
+    // Allocated as the host's other buffers are: a run out of memory ends.
+    auto *p = new HOST_THREAD_STATE{};
     p->pfnRun = pfnRun;
     p->pArg = pArg;
     p->hThread = CreateThread(nullptr, 0, RunThread, p, 0, nullptr);
