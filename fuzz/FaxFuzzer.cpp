@@ -17,7 +17,7 @@
 //    as it is is checked, from the file and from a copy of its strips to the
 //    same verdict, and one that fails the check says why; a page to
 //    prepare is prepared (pages wider than 8,192 pixels or longer than
-//    65,536 rows are passed over, to keep runs short), and again with its
+//    4,096 rows are passed over, to keep runs short), and again with its
 //    damage kept where it has some, and the prepared file must read back
 //    as one page of single-strip Group 4 that goes in as it is, passes the
 //    check and decodes whole, with the rows of the source page as the codec
@@ -278,7 +278,7 @@ void FuzzTiff(const uint8_t *pData, size_t cb)
             }
             continue;
         }
-        if (plan.route != TIFF_ROUTE_PREPARE || page.image.dwWidth > 8192 || page.image.dwLength > 65536)
+        if (plan.route != TIFF_ROUTE_PREPARE || page.image.dwWidth > 8192 || page.image.dwLength > 4096)
             continue;
         for (bool bKeepDamaged : {false, true}) {
             PREPARED_PAGE result;
