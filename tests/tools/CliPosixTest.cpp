@@ -628,6 +628,23 @@ TEST_F(CliPosixTest, TemporaryFolderSwappedByAnotherUserIsNotFollowed)
     }
 }
 
+// A page of a size the library refuses is refused before anything is
+// prepared for it: given a TMPDIR where nothing can be made, the run says
+// so of the page's size, not of the folder.
+TEST_F(CliPosixTest, PageOfAHugeSizeIsRefusedBeforeAnythingIsPrepared)
+{
+    std::string bytes = RebuiltTiff(Producer("pillow-tiff_ccitt.tif"),
+                                    {{TIFF_TAG_IMAGE_LENGTH, TIFF_TYPE_LONG, 1, 2000000000},
+                                     {TIFF_TAG_ROWS_PER_STRIP, TIFF_TYPE_LONG, 1, 2000000000}});
+    std::string huge = Path("huge.tif"), pdf = m_out + "/huge.pdf";
+    WriteBytes(huge, bytes);
+    RUN run = Run("-o " + pdf + " " + huge + " " + Sample("colour.jpg"), "TMPDIR=" + Path("missing") + " ");
+    EXPECT_EQ(run.nStatus, 1);
+    EXPECT_EQ(run.err, "orvimgpdf: " + huge + " page 1: the page would be too large: 1728 x 2000000000 pixels at "
+                       "204 x 196 dpi (give a higher --dpi)\n"
+                       "orvimgpdf: " + pdf + " holds 1 page; 1 of 2 pages could not be added\n");
+}
+
 // The pages that go in as they are are checked ahead, each on a thread of
 // its own, as many as the run has processors: with one processor they are
 // checked one after the other instead, and the run says and makes the

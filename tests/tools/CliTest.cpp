@@ -139,45 +139,6 @@ TEST_F(CliTest, EveryTiffPageGoesInOrIsRefusedByName)
                                                         "609.88 x 88.16", "609.88 x 88.16", "609.88 x 808.16"}));
 }
 
-// A little-endian TIFF of one strip rebuilt with its strip at byte 8 and
-// its entries as they were but for those in changes (an entry of count 0
-// removes its tag).
-std::string RebuiltTiff(const std::string &path, const std::vector<TIFF_ENTRY> &changes)
-{
-    std::string bytes = ReadBytes(path);
-    std::vector<TIFF_ENTRY> entries;
-    EXPECT_TRUE(ReadTiffEntries(bytes, &entries)) << path;
-    const TIFF_ENTRY *pOffsets = FindTiffEntry(entries, TIFF_TAG_STRIP_OFFSETS);
-    const TIFF_ENTRY *pCounts = FindTiffEntry(entries, TIFF_TAG_STRIP_BYTE_COUNTS);
-    EXPECT_TRUE(pOffsets != nullptr && pCounts != nullptr && pOffsets->dwCount == 1) << path;
-    if (pOffsets == nullptr || pCounts == nullptr)
-        return "";
-    TiffFile file;
-    file.strip = bytes.substr(pOffsets->dwValue, pCounts->dwValue);
-    for (TIFF_ENTRY entry : entries) {
-        if (entry.wTag == TIFF_TAG_STRIP_OFFSETS)
-            entry.dwValue = 8;
-        // The fractions, from where they lie.
-        if (entry.wType == TIFF_TYPE_RATIONAL) {
-            auto at = [&bytes](uint32_t ib) {
-                return static_cast<uint32_t>(static_cast<uint8_t>(bytes[ib])) |
-                       static_cast<uint32_t>(static_cast<uint8_t>(bytes[ib + 1])) << 8 |
-                       static_cast<uint32_t>(static_cast<uint8_t>(bytes[ib + 2])) << 16 |
-                       static_cast<uint32_t>(static_cast<uint8_t>(bytes[ib + 3])) << 24;
-            };
-            entry.values = {at(entry.dwValue), at(entry.dwValue + 4)};
-        }
-        file.entries.push_back(entry);
-    }
-    for (const TIFF_ENTRY &change : changes) {
-        if (change.dwCount == 0 && change.values.empty())
-            RemoveEntry(&file.entries, change.wTag);
-        else
-            SetEntry(&file.entries, change);
-    }
-    return file.Build();
-}
-
 // The page's pixels as pdftoppm shows them at 50 dpi, for comparing two
 // documents' pages.
 std::string Rendered(const std::string &pdf)
@@ -263,8 +224,8 @@ TEST_F(CliTest, CompactCodesPagesAsGroup4)
 }
 
 // The bounds: a page that claims a size the library refuses is refused
-// before anything is prepared for it (here, where nothing could be); one
-// of a size the library takes whose data holds far fewer rows, kept with
+// (before anything is prepared for it: CliPosixTest.cpp); one of a size
+// the library takes whose data holds far fewer rows, kept with
 // --keep-damaged, adds its rows as white rows at a bit each, not megabytes
 // of them.  Nothing is left in the temporary folder.
 TEST_F(CliTest, PagesClaimingHugeSizes)
@@ -275,14 +236,15 @@ TEST_F(CliTest, PagesClaimingHugeSizes)
                                        {TIFF_TAG_ROWS_PER_STRIP, TIFF_TYPE_LONG, 1, 2000000000}}));
     WriteBytes(tall, RebuiltTiff(rle, {{TIFF_TAG_IMAGE_LENGTH, TIFF_TYPE_LONG, 1, 1000000},
                                        {TIFF_TAG_ROWS_PER_STRIP, TIFF_TYPE_LONG, 1, 1000000}}));
+    std::filesystem::create_directory(tmp);
     std::string pdf = Path("huge.pdf");
-    RUN run = Run("-o " + pdf + " " + huge + " " + Sample("colour.jpg"), "TMPDIR=" + Path("missing") + " ");
+    RUN run = Run("-o " + pdf + " " + huge + " " + Sample("colour.jpg"), "TMPDIR=" + tmp + " ");
     EXPECT_EQ(run.nStatus, 1);
     EXPECT_EQ(run.err, "orvimgpdf: " + huge + " page 1: the page would be too large: 1728 x 2000000000 pixels at "
                        "204 x 196 dpi (give a higher --dpi)\n"
                        "orvimgpdf: " + pdf + " holds 1 page; 1 of 2 pages could not be added\n");
+    EXPECT_EQ(FolderEntries(tmp), std::set<std::string>{});
 
-    std::filesystem::create_directory(tmp);
     pdf = Path("tall.pdf");
     run = Run("--keep-damaged -o " + pdf + " " + tall, "TMPDIR=" + tmp + " ");
     EXPECT_EQ(run.nStatus, 0) << run.err;
