@@ -414,9 +414,10 @@ void BM_ReadG4(benchmark::State &state)
 }
 BENCHMARK(BM_ReadG4)->Unit(benchmark::kMicrosecond);
 
-// Every page of the 30-page file prepared in turn, as the host would: the
-// walk of the directories, and one prepared file a page.
-void PrepareFile(benchmark::State &state, const std::string &path, PREPARED_METHOD method)
+// Every page of the 30-page file coded as Group 4 in turn, as the host
+// does for --compact: the walk of the directories, the plan, and one
+// prepared file a page.
+void PrepareFile(benchmark::State &state, const std::string &path)
 {
     std::string prepared = g_benchDir + "/prepared.tif";
     for (auto _ : state) {
@@ -429,29 +430,31 @@ void PrepareFile(benchmark::State &state, const std::string &path, PREPARED_METH
         }
         TIFF_PAGE page;
         while (ReadTiffPage(&file, &page)) {
+            TIFF_PLAN plan;
             PREPARED_PAGE result;
-            if (!PrepareTiffPage(&file, page, 204, 196, prepared.c_str(), &result) || result.method != method) {
+            if (!PlanTiffPage(page, TIFF_PLAN_OPTIONS{204, 196, false, true}, &plan) ||
+                !PrepareTiffPage(&file, page, plan, 0x7FFFFFFF, false, prepared.c_str(), &result)) {
                 state.SkipWithError(result.reason.c_str());
                 break;
             }
+            std::remove(prepared.c_str());
         }
-        std::remove(prepared.c_str());
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * PAGES);
     state.SetLabel("items: pages");
 }
 
-void BM_PrepareJoined(benchmark::State &state)
+void BM_PrepareGroup4FromOneD(benchmark::State &state)
 {
-    PrepareFile(state, GetFixture().oneDFile, PREPARED_JOINED);
+    PrepareFile(state, GetFixture().oneDFile);
 }
-BENCHMARK(BM_PrepareJoined)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PrepareGroup4FromOneD)->Unit(benchmark::kMillisecond);
 
-void BM_PrepareReencoded(benchmark::State &state)
+void BM_PrepareGroup4FromTwoD(benchmark::State &state)
 {
-    PrepareFile(state, GetFixture().twoDFile, PREPARED_REENCODED);
+    PrepareFile(state, GetFixture().twoDFile);
 }
-BENCHMARK(BM_PrepareReencoded)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PrepareGroup4FromTwoD)->Unit(benchmark::kMillisecond);
 
 // --- grey and colour pages ------------------------------------------------
 

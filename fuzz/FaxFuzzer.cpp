@@ -11,14 +11,17 @@
 //    decoder's verdict on the strip: the same reason, naming the same row,
 //    or every row whole (and, where the check finds a row beyond the last,
 //    the decoder must decode that row too);
-//  - odd: the TIFF reader and the page preparation.  The rest is a TIFF
-//    file.  Every page read is sorted with a reason where it is refused;
-//    the page count agrees with CountTiffPages; every other page is
-//    prepared (pages wider than 8,192 pixels are passed over, to keep runs
-//    short), and the prepared file must read back as one page the library
-//    may take as it is, whose rows are the source page's as the codec
-//    decodes them (inverted for PhotometricInterpretation 1), or, for
-//    joined strips, whose strip is the source strips' bytes.
+//  - odd: the TIFF reader, the plan, the check and the page preparation.
+//    The rest is a TIFF file.  Every page read is planned (every other one
+//    for --compact), with a reason where it is refused; a page that goes in
+//    as it is is checked, from the file and from a copy of its strips to the
+//    same verdict, and one that fails the check says why; a page to
+//    prepare is prepared (pages wider than 8,192 pixels or longer than
+//    4,096 rows are passed over, to keep runs short), and again with its
+//    damage kept where it has some, and the prepared file must read back
+//    as one page of single-strip Group 4 that goes in as it is, passes the
+//    check and decodes whole, with the rows of the source page as the codec
+//    decodes them (inverted where the plan inverts them).
 // The sanitizers see to it that nothing is read outside its buffer.
 #include <algorithm>
 #include <cstdint>
@@ -33,6 +36,7 @@
 #include "tools/codec/fax/FaxDecode.h"
 #include "tools/codec/fax/FaxEncode.h"
 #include "tools/codec/fax/FaxG4Encode.h"
+#include "tools/decide/TiffCheck.h"
 #include "tools/prepare/TiffPrepare.h"
 
 namespace {
@@ -167,40 +171,26 @@ void FuzzCodec(const uint8_t *pData, size_t cb)
             Fail("decode, encode, decode changes a row");
 }
 
-// The page's rows as the codec decodes them from the file's strips.
-int DecodePage(TIFF_FILE *pFile, const TIFF_PAGE &page, std::vector<FAX_ROW> *pRows)
+// The page's rows as the codec decodes them from the file's strips, their
+// 1 bits black; for a page whose rows the plan reads with the fax decoder.
+int DecodePage(TIFF_FILE *pFile, const TIFF_PAGE &page, const TIFF_PLAN &plan, std::vector<FAX_ROW> *pRows)
 {
-    FAX_CODING coding = FAX_CODING_NONE;
-    switch (page.dwCompression) {
-    case TIFF_COMPRESSION_MH:
-        coding = FAX_CODING_MH;
-        break;
-    case TIFF_COMPRESSION_T4:
-        coding = (page.dwT4Options & TIFF_T4_2D) != 0 ? FAX_CODING_T4_2D : FAX_CODING_T4_1D;
-        break;
-    case TIFF_COMPRESSION_T6:
-        coding = FAX_CODING_T6;
-        break;
-    case TIFF_COMPRESSION_PACKBITS:
-        coding = FAX_CODING_PACKBITS;
-        break;
-    }
     FAX_DECODER decoder;
     FAX_ROW row;
     pRows->clear();
     uint32_t dwRow = 0;
-    for (uint32_t i = 0; i < page.cStrips; i++) {
+    for (uint64_t i = 0; i < page.image.cChunks; i++) {
         uint64_t ibStrip = 0, cbStrip = 0;
-        if (!ReadTiffStrip(pFile, page, i, &ibStrip, &cbStrip))
-            Fail("a strip of a page sorted as good cannot be read");
-        FAX_STRIP strip = {coding, page.dwWidth, std::min(page.dwRowsPerStrip, page.dwLength - dwRow), dwRow,
-                           page.dwFillOrder != 2};
+        if (!ReadTiffPageChunks(pFile, page, i, 1, &ibStrip, &cbStrip))
+            Fail("a strip of a page read without damage cannot be read");
+        FAX_STRIP strip = {plan.coding, page.image.dwWidth, GetTiffStripRows(page.image, i), dwRow,
+                           page.image.dwFillOrder != 2};
         if (!StartFaxStrip(&decoder, pFile->pSource, ibStrip, cbStrip, strip))
             return 0;
         for (uint32_t r = 0; r < strip.cRows; r++) {
             if (!DecodeFaxRow(&decoder, &row))
                 return 0;
-            if (page.dwPhotometric == 1)
+            if (plan.bInvert)
                 InvertFaxRow(&row);
             pRows->push_back(row);
         }
@@ -209,48 +199,41 @@ int DecodePage(TIFF_FILE *pFile, const TIFF_PAGE &page, std::vector<FAX_ROW> *pR
     return 1;
 }
 
-std::string StripBytes(TIFF_FILE *pFile, const TIFF_PAGE &page)
-{
-    std::string bytes;
-    for (uint32_t i = 0; i < page.cStrips; i++) {
-        uint64_t ibStrip = 0, cbStrip = 0;
-        if (!ReadTiffStrip(pFile, page, i, &ibStrip, &cbStrip))
-            Fail("a strip of a page sorted as good cannot be read");
-        std::string strip(static_cast<size_t>(cbStrip), '\0');
-        if (!ReadSourceAt(pFile->pSource, ibStrip, &strip[0], strip.size()))
-            Fail("a strip of a page sorted as good lies outside the file");
-        bytes += strip;
-    }
-    return bytes;
-}
-
-void CheckPrepared(TIFF_FILE *pSourceFile, const TIFF_PAGE &source, const PREPARED_PAGE &result,
-                   const std::string &path)
+// The prepared file is one page of single-strip Group 4 that goes in as it
+// is, whose rows are the source page's as the codec decodes them (where
+// the fax decoder reads them), or, for a page kept with its damage, as many
+// rows as the page has.
+void CheckPrepared(TIFF_FILE *pSourceFile, const TIFF_PAGE &source, const TIFF_PLAN &sourcePlan,
+                   const PREPARED_PAGE &result, const std::string &path)
 {
     BYTE_SOURCE bytes;
     std::string problem;
     TIFF_FILE file;
     TIFF_PAGE page, next;
+    TIFF_PLAN plan;
     if (!OpenFileSource(path.c_str(), &bytes, &problem) || !OpenTiffFile(&bytes, &file, &problem) ||
-        !ReadTiffPage(&file, &page))
+        !ReadTiffPage(&file, &page) || !PlanTiffPage(page, TIFF_PLAN_OPTIONS{}, &plan))
         Fail("the prepared file cannot be read");
-    if (page.method != TIFF_PAGE_JOIN || !page.bTryAsIs || ReadTiffPage(&file, &next))
-        Fail("the prepared file is not one page the library may take");
-    if (page.dwWidth != source.dwWidth || page.dwLength != source.dwLength || page.cbStripData != result.cbStrip)
+    if (plan.route != TIFF_ROUTE_AS_IS || plan.bJoined || plan.coding != FAX_CODING_T6 || plan.bInvert ||
+        ReadTiffPage(&file, &next))
+        Fail("the prepared file is not one page of Group 4 the library takes as it is");
+    if (page.image.dwWidth != source.image.dwWidth || page.image.dwLength != source.image.dwLength ||
+        bytes.cbSize != result.cbFile)
         Fail("the prepared file has another size");
-    if (result.method == PREPARED_JOINED) {
-        if (StripBytes(&file, page) != StripBytes(pSourceFile, source))
-            Fail("joined strips are not the source's bytes");
+    FAX_CHECKER checker;
+    TIFF_CHECK_RESULT check;
+    if (!CheckTiffPageData(&file, page, plan, &checker, &check))
+        Fail("the check refuses a prepared page");
+    std::vector<FAX_ROW> preparedRows, sourceRows;
+    if (!DecodePage(&file, page, plan, &preparedRows) || preparedRows.size() != page.image.dwLength)
+        Fail("a prepared page does not decode");
+    if (result.bDamaged || sourcePlan.rows != TIFF_ROWS_FAX)
         return;
-    }
-    std::vector<FAX_ROW> sourceRows, preparedRows;
-    if (!DecodePage(pSourceFile, source, &sourceRows))
-        Fail("a re-encoded page whose source does not decode");
-    if (!DecodePage(&file, page, &preparedRows) || preparedRows.size() != sourceRows.size())
-        Fail("a re-encoded page does not decode");
+    if (!DecodePage(pSourceFile, source, sourcePlan, &sourceRows))
+        Fail("a prepared page whose source does not decode");
     for (size_t i = 0; i < sourceRows.size(); i++)
         if (preparedRows[i].adwRuns != sourceRows[i].adwRuns)
-            Fail("a re-encoded row differs from the source's");
+            Fail("a prepared row differs from the source's");
 }
 
 void FuzzTiff(const uint8_t *pData, size_t cb)
@@ -269,24 +252,49 @@ void FuzzTiff(const uint8_t *pData, size_t cb)
             Fail("a file refused without a reason");
         return;
     }
-    uint32_t cPages = 0;
     TIFF_PAGE page;
+    FAX_CHECKER checker;
     while (ReadTiffPage(&file, &page)) {
-        cPages++;
-        if ((page.method == TIFF_PAGE_REFUSED) == page.reason.empty())
-            Fail("a refused page without a reason, or a reason for a good page");
-        if (page.method == TIFF_PAGE_REFUSED || page.dwWidth > 8192)
+        TIFF_PLAN plan;
+        // Every other page planned for --compact.
+        if (!PlanTiffPage(page, TIFF_PLAN_OPTIONS{0, 0, false, page.iPage % 2 == 1}, &plan)) {
+            if (page.chainEnd == TIFF_CHAIN_GOES_ON)
+                Fail("no plan for a page");
             continue;
-        PREPARED_PAGE result;
-        if (PrepareTiffPage(&file, page, 200, 200, s_path.c_str(), &result)) {
-            CheckPrepared(&file, page, result, s_path);
-            std::remove(s_path.c_str());
-        } else if (result.reason.empty()) {
-            Fail("a page not prepared, without a reason");
+        }
+        if ((plan.route == TIFF_ROUTE_REFUSED) == plan.reason.empty())
+            Fail("a refused page without a reason, or a reason for a page that goes in");
+        if (plan.route == TIFF_ROUTE_AS_IS) {
+            // From the file and from a copy, the same verdict.
+            TIFF_CHECK_RESULT check;
+            int bWhole = CheckTiffPageData(&file, page, plan, &checker, &check);
+            if (bWhole != (check.bWhole ? 1 : 0) || (!bWhole && check.problem.empty()))
+                Fail("a page that fails the check without a reason");
+            TIFF_CHECK_JOB job;
+            if (LoadTiffCheck(&file, page, plan, &job)) {
+                RunTiffCheck(&job);
+                if (job.result.bWhole != check.bWhole || job.result.problem != check.problem)
+                    Fail("the check of a copy and of the file disagree");
+            }
+            continue;
+        }
+        if (plan.route != TIFF_ROUTE_PREPARE || page.image.dwWidth > 8192 || page.image.dwLength > 4096)
+            continue;
+        for (bool bKeepDamaged : {false, true}) {
+            PREPARED_PAGE result;
+            if (PrepareTiffPage(&file, page, plan, 0x7FFFFFFF, bKeepDamaged, s_path.c_str(), &result)) {
+                if (result.bDamaged && !bKeepDamaged)
+                    Fail("a damaged page prepared without --keep-damaged");
+                CheckPrepared(&file, page, plan, result, s_path);
+                std::remove(s_path.c_str());
+                break;
+            }
+            if (result.reason.empty())
+                Fail("a page not prepared, without a reason");
+            if (!result.bDamaged || (bKeepDamaged && !plan.bTakenAsIs))
+                break;
         }
     }
-    if (cPages != CountTiffPages(&source))
-        Fail("the page count differs from the walk's");
 }
 
 } // namespace

@@ -47,7 +47,8 @@ program='
         header = $0
         sub(/^[^"]*"/, "", header)
         sub(/".*$/, "", header)
-        if (header == "OrvImgPDF.h" || header == "tiff/TiffFormat.h" || header == "pdf/PageSize.h")
+        if (header == "OrvImgPDF.h" || header == "tiff/TiffFormat.h" || header == "tiff/TiffDirectory.h" ||
+            header == "tiff/FaxEdges.h" || header == "pdf/PageSize.h")
             next
         if (header !~ /^tools\//) {
             print "! " file ":" FNR ": includes \"" header "\", which names no room"

@@ -7,8 +7,9 @@
 // (cli/) and the output opened under a temporary name (output/); then for
 // each image, wait for it (pages/ImageWait) and open it and read its
 // headers (input/), decide whether and how it can be a page (decide/),
-// prepare a TIFF page as a file the library takes where it cannot take the
-// page as it is (prepare/, through pages/TiffPages), and add the page
+// check a TIFF page's coded data, or prepare it as a file the library takes
+// where it cannot take the page as it is (prepare/, through
+// pages/TiffPages), and add the page
 // (pages/); then the document is closed and published (output/).  Beneath
 // them lie the fax codec (codec/), reading by position (io/) and the
 // system calls (platform/).  What the library reports only as 0 comes back
@@ -82,7 +83,7 @@ PAGE_OUTCOME MakeJpegPage(const std::string &imagePath, IMAGE_FILE *pImage, cons
         FindJpegEnd(&pImage->source, &problem)) {
         // On Windows the library opens the image for itself alone.
         CloseSource(&pImage->source);
-        outcome = AddPage(imagePath, pageName, plan.info, output, nPage, pWait, &problem);
+        outcome = AddPage(imagePath, pageName, plan.info, pImage->source.cbSize, output, nPage, pWait, &problem);
     }
     if (outcome == PAGE_ADDED) {
         pTally->acAdded[PAGE_AS_IS]++;
@@ -106,12 +107,13 @@ PAGE_OUTCOME MakeTiffPages(const std::string &imagePath, IMAGE_FILE *pImage, con
         ReportError(QuoteName(imagePath) + ": " + problem);
         return PAGE_REFUSED;
     }
+    const TIFF_PAGE_OPTIONS pageOptions = {
+        {options.dwXDpi, options.dwYDpi, options.bStoredOrientation, options.bCompact}, options.bKeepDamaged};
     TIFF_PAGE_REPORT report;
     PAGE_OUTCOME last = PAGE_ADDED;
     for (;;) {
         size_t nPage = CountAddedPages(*pTally) + 1;
-        if (!AddNextTiffPage(&pages, options.dwXDpi, options.dwYDpi, options.bStoredOrientation, output, nPage,
-                             pWait, &report))
+        if (!AddNextTiffPage(&pages, pageOptions, output, nPage, pWait, &report))
             break;
         // No page, but where the file's pages end for the host.
         if (report.outcome == PAGE_UNREAD) {
@@ -125,6 +127,8 @@ PAGE_OUTCOME MakeTiffPages(const std::string &imagePath, IMAGE_FILE *pImage, con
             pTally->acAdded[report.method]++;
             if (!report.note.empty())
                 ReportNote(pageName + ": " + report.note);
+            if (!report.warning.empty())
+                ReportNote(pageName + ": " + report.warning);
             ReportPageMethod(pageName, GetOutputName(output), nPage, report.method, report.wOrientation);
         } else {
             last = PAGE_REFUSED;

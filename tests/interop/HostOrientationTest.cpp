@@ -2,10 +2,9 @@
 // their orientation as the programs that write such files do: camera-style
 // JPEG files (EXIF only, no JFIF) to which exiftool gave each of the eight
 // Orientations, a fax page given each of the eight by tiffset (which the
-// library refuses as it is, so the host joins its strip), a Group 4 page
-// in strips and a PackBits page, both mirrored, which the host re-encodes,
-// and a page that tiffcrop -R 90 turned (its pixels turned, its
-// Orientation 1).  The images are wider than high, at horizontal and
+// library takes as it is), a Group 4 page in strips and a PackBits page,
+// both mirrored, which the host codes as Group 4, and a page that
+// tiffcrop -R 90 turned (its pixels turned, its Orientation 1).  The images are wider than high, at horizontal and
 // vertical densities that differ.  Each page, in the four readers, must
 // show its file as ImageMagick's -auto-orient turns it (the orientation as
 // identify reads it from the file; JPEG pages after djpeg, within the
@@ -81,7 +80,7 @@ bool MakeFiles(const std::string &dir, std::vector<HOST_FILE> *pFiles, std::stri
         std::string name = "fax_" + std::to_string(n) + ".tif";
         if (!Make("tiffset -s 274 " + std::to_string(n) + " " + copy(FAX, name), pError))
             return false;
-        pFiles->push_back({{name, PAGE_KIND::Fax, 1728, 196, 200, 196, n}, n == 1 ? "as it was" : "its strips joined"});
+        pFiles->push_back({{name, PAGE_KIND::Fax, 1728, 196, 200, 196, n}, "as it was"});
     }
     std::string fax = copy(FAX, "fax.tif");
     if (!Make("tiffcp -c g4 -r 49 " + fax + " " + path("g4_strips_5.tif") + " && tiffset -s 274 5 " +
@@ -89,8 +88,8 @@ bool MakeFiles(const std::string &dir, std::vector<HOST_FILE> *pFiles, std::stri
         !Make("tiffcp -c packbits -r 64 " + fax + " " + path("packbits_7.tif") + " && tiffset -s 274 7 " +
                   path("packbits_7.tif"), pError))
         return false;
-    pFiles->push_back({{"g4_strips_5.tif", PAGE_KIND::Fax, 1728, 196, 200, 196, 5}, "re-encoded"});
-    pFiles->push_back({{"packbits_7.tif", PAGE_KIND::Fax, 1728, 196, 200, 196, 7}, "re-encoded"});
+    pFiles->push_back({{"g4_strips_5.tif", PAGE_KIND::Fax, 1728, 196, 200, 196, 5}, "coded as Group 4"});
+    pFiles->push_back({{"packbits_7.tif", PAGE_KIND::Fax, 1728, 196, 200, 196, 7}, "coded as Group 4"});
     // tiffcrop keeps the densities of the axes as they were: at 200 x 200
     // dpi nothing is lost to the page size's cut either way round.
     if (!Make("tiffset -s 283 200 " + fax + " && tiffcrop -R 90 " + fax + " " + path("tiffcrop_90.tif"), pError))

@@ -73,7 +73,7 @@ bool DecodeFaxReference(const std::string &tiffPath, const std::string &workDir,
                         std::string *pError, int iPage)
 {
     std::string out = workDir + "/tiffcp-none.tif";
-    std::string command = "rm -f " + ShellQuote(out) + " && tiffcp -c none -L -f msb2lsb -r 1000000 " +
+    std::string command = "rm -f " + ShellQuote(out) + " && tiffcp -c none -L -s -f msb2lsb -r 1000000 " +
                           ShellQuote(tiffPath + "," + std::to_string(iPage)) + " " + ShellQuote(out);
     if (!RunDecoder(command, pError))
         return false;

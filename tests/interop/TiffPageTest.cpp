@@ -540,9 +540,10 @@ TEST(TiffPageDocuments, TheKindTakesEveryPageInOneStreamAndQpdfFindsNoFault)
                                   "im-jpeg.tif page 1", "gs-tiffcrle.tif page 1", "gs-tiffcrle.tif page 2",
                                   "pillow-tiff_ccitt.tif page 1",
                                   // CCITT data that cannot go in as it is: tiles, T.6 in five strips
-                                  "im-tiled.tif page 1", "pamtotiff-g4-minisblack.tif page 1",
+                                  "im-tiled.tif page 1", "tiffcp-g4-tiled.tif page 1",
+                                  "pamtotiff-g4-minisblack.tif page 1",
                               }));
-    EXPECT_EQ(files.producers.pages.size(), 30u);
+    EXPECT_EQ(files.producers.pages.size(), 36u);
     EXPECT_TRUE(QpdfCheckClean(files.samples.pdf));
     EXPECT_TRUE(QpdfCheckClean(files.lossless.pdf));
     EXPECT_TRUE(QpdfCheckClean(files.producers.pdf));

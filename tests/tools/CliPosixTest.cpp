@@ -29,6 +29,7 @@
 #include <unistd.h>
 
 #include "CliSupport.h"
+#include "TiffBuilder.h"
 
 extern char **environ;
 
@@ -162,9 +163,15 @@ TEST_F(CliPosixTest, PreparedPagesLeaveNothingInTheTemporaryFolder)
 {
     std::string tmp = Path("tmp");
     std::filesystem::create_directory(tmp);
-    std::string g4 = Producer("gs-tiffg4.tif"), mixed = Producer("tiffcp-mixed.tif"), damaged = Path("damaged.tif");
-    std::string bytes = ReadBytes(Fixture("g4.tif"));
-    bytes.replace(8 + 100, 160, std::string(160, '\0'));
+    // Pages coded as Group 4 (modified Huffman), and such a page whose data
+    // is damaged: 300 bytes of its strip zeroed.
+    std::string g4 = Producer("gs-tiffcrle.tif"), mixed = Producer("tiffcp-mixed.tif"), damaged = Path("damaged.tif");
+    std::string bytes = ReadBytes(g4);
+    std::vector<TIFF_ENTRY> entries;
+    ASSERT_TRUE(ReadTiffEntries(bytes, &entries));
+    const TIFF_ENTRY *pStrip = FindTiffEntry(entries, TIFF_TAG_STRIP_OFFSETS);
+    ASSERT_TRUE(pStrip != nullptr && pStrip->dwCount == 1);
+    bytes.replace(pStrip->dwValue + 100, 300, std::string(300, '\0'));
     WriteBytes(damaged, bytes);
     std::string env = "TMPDIR='" + tmp + "' ";
 
@@ -476,7 +483,7 @@ TEST_F(CliPosixTest, OutputNamesUpToTheFileSystemsLimit)
 // as it does when the output's device is full: not a line for each page.
 TEST_F(CliPosixTest, BrokenTemporaryFolderIsReportedOnceAndStops)
 {
-    std::string g4 = Producer("gs-tiffg4.tif"), jpeg = Sample("colour.jpg");
+    std::string g4 = Producer("gs-tiffcrle.tif"), jpeg = Sample("colour.jpg");
     std::string images = jpeg + " " + g4 + " " + g4 + " " + g4, pdf = m_out + "/out.pdf";
     std::string file = Path("file");
     WriteBytes(file, "not a folder");
@@ -584,7 +591,7 @@ TEST_F(CliPosixTest, TemporaryFolderSwappedByAnotherUserIsNotFollowed)
         }
     }
 
-    std::string g4 = Producer("gs-tiffg4.tif"), images, pdf = m_out + "/out.pdf";
+    std::string g4 = Producer("gs-tiffcrle.tif"), images, pdf = m_out + "/out.pdf";
     for (int i = 0; i < 30; i++)
         images += " " + g4;
     // For -o -, a JPEG alone: the file read back is the output's only.
@@ -619,6 +626,55 @@ TEST_F(CliPosixTest, TemporaryFolderSwappedByAnotherUserIsNotFollowed)
             EXPECT_EQ(FolderEntries(shared + "/" + name), std::set<std::string>{}) << name;
         }
     }
+}
+
+// A page of a size the library refuses is refused before anything is
+// prepared for it: given a TMPDIR where nothing can be made, the run says
+// so of the page's size, not of the folder.
+TEST_F(CliPosixTest, PageOfAHugeSizeIsRefusedBeforeAnythingIsPrepared)
+{
+    std::string bytes = RebuiltTiff(Producer("pillow-tiff_ccitt.tif"),
+                                    {{TIFF_TAG_IMAGE_LENGTH, TIFF_TYPE_LONG, 1, 2000000000},
+                                     {TIFF_TAG_ROWS_PER_STRIP, TIFF_TYPE_LONG, 1, 2000000000}});
+    std::string huge = Path("huge.tif"), pdf = m_out + "/huge.pdf";
+    WriteBytes(huge, bytes);
+    RUN run = Run("-o " + pdf + " " + huge + " " + Sample("colour.jpg"), "TMPDIR=" + Path("missing") + " ");
+    EXPECT_EQ(run.nStatus, 1);
+    EXPECT_EQ(run.err, "orvimgpdf: " + huge + " page 1: the page would be too large: 1728 x 2000000000 pixels at "
+                       "204 x 196 dpi (give a higher --dpi)\n"
+                       "orvimgpdf: " + pdf + " holds 1 page; 1 of 2 pages could not be added\n");
+}
+
+// The pages that go in as they are are checked ahead, each on a thread of
+// its own, as many as the run has processors: with one processor they are
+// checked one after the other instead, and the run says and makes the
+// same, damaged pages included, in the same order.
+TEST_F(CliPosixTest, ChecksAheadMakeWhatChecksInTurnMake)
+{
+    std::string fax = ReadBytes(Sample("fax.tif"));
+    std::vector<TIFF_ENTRY> entries;
+    ASSERT_TRUE(ReadTiffEntries(fax, &entries));
+    const TIFF_ENTRY *pStrip = FindTiffEntry(entries, TIFF_TAG_STRIP_OFFSETS);
+    const TIFF_ENTRY *pCount = FindTiffEntry(entries, TIFF_TAG_STRIP_BYTE_COUNTS);
+    ASSERT_TRUE(pStrip != nullptr && pCount != nullptr);
+    fax.replace(pStrip->dwValue + pCount->dwValue / 2, 8, std::string(8, '\xFF'));
+    std::string damaged = Path("damaged.tif");
+    WriteBytes(damaged, fax);
+    std::string images;
+    for (const char *pszName : {"gs-tiffg4.tif", "tiffcp-mixed.tif", "gs-tiffcrle.tif", "mgetty-fax2tiff.tif"})
+        images += " " + Producer(pszName);
+    images += " " + damaged + " " + Producer("tiffcp-bigtiff.tif");
+    std::string ahead = Path("ahead.pdf"), inTurn = Path("in-turn.pdf");
+    RUN runAhead = Run("--verbose -o " + ahead + images);
+    RUN runInTurn = Run("--verbose -o " + inTurn + images, "taskset -c 0 ");
+    EXPECT_EQ(runAhead.nStatus, 1);
+    EXPECT_EQ(runInTurn.nStatus, 1);
+    std::string err = runInTurn.err;
+    for (size_t at; (at = err.find(inTurn)) != std::string::npos;)
+        err.replace(at, inTurn.size(), ahead);
+    EXPECT_EQ(runAhead.err, err);
+    EXPECT_NE(err.find(damaged + " page 1: damaged at row"), std::string::npos) << err;
+    EXPECT_EQ(ReadBytes(ahead), ReadBytes(inTurn));
 }
 
 // A name with a newline, quotes or bytes that are no UTF-8 is quoted in the

@@ -1,6 +1,8 @@
 // CliSupport.cpp - running the orvimgpdf command for its tests.
 #include "CliSupport.h"
 
+#include "TiffBuilder.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -106,4 +108,43 @@ std::string CliTestBase::BigJpeg(const std::string &path, size_t cbTotal)
     }
     WriteBytes(path, jpeg.substr(0, 2) + padding + jpeg.substr(2));
     return path;
+}
+
+// A little-endian TIFF of one strip rebuilt with its strip at byte 8 and
+// its entries as they were but for those in changes (an entry of count 0
+// removes its tag).
+std::string RebuiltTiff(const std::string &path, const std::vector<TIFF_ENTRY> &changes)
+{
+    std::string bytes = ReadBytes(path);
+    std::vector<TIFF_ENTRY> entries;
+    EXPECT_TRUE(ReadTiffEntries(bytes, &entries)) << path;
+    const TIFF_ENTRY *pOffsets = FindTiffEntry(entries, TIFF_TAG_STRIP_OFFSETS);
+    const TIFF_ENTRY *pCounts = FindTiffEntry(entries, TIFF_TAG_STRIP_BYTE_COUNTS);
+    EXPECT_TRUE(pOffsets != nullptr && pCounts != nullptr && pOffsets->dwCount == 1) << path;
+    if (pOffsets == nullptr || pCounts == nullptr)
+        return "";
+    TiffFile file;
+    file.strip = bytes.substr(pOffsets->dwValue, pCounts->dwValue);
+    for (TIFF_ENTRY entry : entries) {
+        if (entry.wTag == TIFF_TAG_STRIP_OFFSETS)
+            entry.dwValue = 8;
+        // The fractions, from where they lie.
+        if (entry.wType == TIFF_TYPE_RATIONAL) {
+            auto at = [&bytes](uint32_t ib) {
+                return static_cast<uint32_t>(static_cast<uint8_t>(bytes[ib])) |
+                       static_cast<uint32_t>(static_cast<uint8_t>(bytes[ib + 1])) << 8 |
+                       static_cast<uint32_t>(static_cast<uint8_t>(bytes[ib + 2])) << 16 |
+                       static_cast<uint32_t>(static_cast<uint8_t>(bytes[ib + 3])) << 24;
+            };
+            entry.values = {at(entry.dwValue), at(entry.dwValue + 4)};
+        }
+        file.entries.push_back(entry);
+    }
+    for (const TIFF_ENTRY &change : changes) {
+        if (change.dwCount == 0 && change.values.empty())
+            RemoveEntry(&file.entries, change.wTag);
+        else
+            SetEntry(&file.entries, change);
+    }
+    return file.Build();
 }

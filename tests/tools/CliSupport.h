@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "TiffBuilder.h"
 
 struct RUN {
     int nStatus;
@@ -48,3 +49,8 @@ protected:
     static std::string Producer(const std::string &name);
     static std::string BigJpeg(const std::string &path, size_t cbTotal);
 };
+
+// A little-endian TIFF of one strip rebuilt with its strip at byte 8 and
+// its entries as they were but for those in changes (an entry of count 0
+// removes its tag).
+std::string RebuiltTiff(const std::string &path, const std::vector<TIFF_ENTRY> &changes);

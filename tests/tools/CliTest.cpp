@@ -3,6 +3,7 @@
 // What these tests assert holds on every system; those that need POSIX
 // signals, locks, FIFOs or limits are in CliPosixTest.cpp.
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -27,10 +28,11 @@ TEST_F(CliTest, SamplesMakeOnePagePerImageAtTheirDensities)
     EXPECT_EQ(run.out, pdf + ": 4 pages\n");
     EXPECT_TRUE(QpdfCheckClean(pdf));
     // 850 x 1100 at 100 dpi; 600 x 450 at 59 dots/cm (150 dpi); 1728 x 2200
-    // at 204 x 196 dpi; 1728 x 1100 at 204 x 98 dpi.  Each side is cut to
-    // hundredths of an inch: 1728 / 204 = 8.47 in.
-    EXPECT_EQ(PageSizes(pdf), (std::vector<std::string>{"612 x 792", "288 x 216", "609.84 x 807.84",
-                                                        "609.84 x 807.84"}));
+    // at 204 x 196 dpi; 1728 x 1100 at 204 x 98 dpi.  A JPEG's sides are cut
+    // to hundredths of an inch; a TIFF page's are exact: 1728 / 204 inches
+    // are 609.88 points.
+    EXPECT_EQ(PageSizes(pdf), (std::vector<std::string>{"612 x 792", "288 x 216", "609.88 x 808.16",
+                                                        "609.88 x 808.16"}));
 }
 
 TEST_F(CliTest, FileTypeComesFromTheContent)
@@ -42,7 +44,7 @@ TEST_F(CliTest, FileTypeComesFromTheContent)
     RUN run = Run("-o " + pdf + " " + jpegAsTiff + " " + tiffAsJpeg);
     EXPECT_EQ(run.nStatus, 0) << run.err;
     EXPECT_TRUE(QpdfCheckClean(pdf));
-    EXPECT_EQ(PageSizes(pdf), (std::vector<std::string>{"288 x 216", "609.84 x 807.84"}));
+    EXPECT_EQ(PageSizes(pdf), (std::vector<std::string>{"288 x 216", "609.88 x 808.16"}));
 }
 
 TEST_F(CliTest, DpiOverridesTheFilesAndDefaultsFillIn)
@@ -72,17 +74,18 @@ TEST_F(CliTest, DpiOverridesTheFilesAndDefaultsFillIn)
         {"--dpi N", "--dpi 300 " + Sample("colour.jpg"), {"203.76 x 263.52"}},
         {"--dpi=XxY", "--dpi=200x100 " + Sample("fax.tif"), {"622.08 x 1584"}},
         {"--dpi for every file", "--dpi 72 " + Sample("gray.jpg") + " " + Sample("fax.tif"),
-         {"599.76 x 450", "1728 x 2199.6"}},
+         {"599.76 x 450", "1728 x 2200"}},
         {"JPEG without density: 72 dpi", DataPath("rgb.jpg"), {"63.36 x 47.52"}},
         {"TIFF without density: 200 dpi", noDensityTiff, {"622.08 x 396"}},
-        // 1728 x 163 pixels without resolution tags, which the library would
-        // refuse as it is: the prepared page carries the resolution used.
-        {"TIFF without resolution tags: 200 dpi", Producer("im-fax.tif"), {"622.08 x 58.32"}},
+        // 1728 x 163 pixels without resolution tags: the record carries the
+        // resolution used.
+        {"TIFF without resolution tags: 200 dpi", Producer("im-fax.tif"), {"622.08 x 58.68"}},
         {"TIFF without resolution tags, --dpi", "--dpi 100 " + Producer("im-fax.tif"), {"1244.16 x 117.36"}},
+        {"TIFF without resolution tags, coded again", "--compact " + Producer("im-fax.tif"), {"622.08 x 58.68"}},
         // 80 x 77 pixels per cm: 203 x 196 dpi.
-        {"TIFF in centimetres", Producer("pamtotiff-g3-strips-cm.tif"), {"612.72 x 59.76"}},
+        {"TIFF in centimetres", Producer("pamtotiff-g3-strips-cm.tif"), {"612.89 x 59.88"}},
         {"--dpi for every TIFF page", "--dpi 204x196 " + Producer("tiffcp-g3-2d-k2.tif"),
-         {"609.84 x 29.52", "609.84 x 29.52"}},
+         {"609.88 x 30.12", "609.88 x 30.12"}},
     };
     int nCase = 0;
     for (const Case &c : cases) {
@@ -106,10 +109,10 @@ TEST_F(CliTest, ExistingOutputIsRefusedAndLeftAlone)
 }
 
 // Every page of every TIFF goes in, in order, at its own resolution: as it
-// is when the library takes the file (fax.tif), its strips joined (Group 3
-// 1-D in several strips, big-endian), or re-encoded (Group 4); a grey page
-// between good ones is refused by its file and page number, and so is a
-// page whose data is damaged, with the decoder's reason.
+// is where the library takes it (one strip of Group 3 or 4, either byte
+// order), with its strips joined by the library (Group 3 1-D in two
+// strips); a grey page between good ones is refused by its file and page
+// number, and so is a page whose data is damaged, with the row.
 TEST_F(CliTest, EveryTiffPageGoesInOrIsRefusedByName)
 {
     std::string pdf = Path("out.pdf");
@@ -126,14 +129,202 @@ TEST_F(CliTest, EveryTiffPageGoesInOrIsRefusedByName)
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err,
               "orvimgpdf: " + mixed + " page 2: 8-bit grey; only black-and-white pages can be added\n"
-              "orvimgpdf: " + damaged + " page 1: the image data ends inside row 93\n"
-              "orvimgpdf: " + pdf + " holds 6 pages (2 as they were, 3 with strips joined, 1 re-encoded); "
+              "orvimgpdf: " + damaged + " page 1: damaged at row 93 (the data ends inside it)\n"
+              "orvimgpdf: " + pdf + " holds 6 pages (5 as they were, 1 with its strips joined); "
               "2 of 8 pages could not be added\n");
     EXPECT_TRUE(QpdfCheckClean(pdf));
-    // 1728 x 163 pixels at 204 x 196 dpi (the mixed file), 1728 x 240 at 204
-    // x 196, 1728 x 2200 at 204 x 196 (fax.tif).
-    EXPECT_EQ(PageSizes(pdf), (std::vector<std::string>{"612 x 792", "609.84 x 59.76", "609.84 x 59.76",
-                                                        "609.84 x 87.84", "609.84 x 87.84", "609.84 x 807.84"}));
+    // 1728 x 163 pixels at 204 x 196 dpi (the mixed file), 1728 x 120 at 204
+    // x 98, 1728 x 2200 at 204 x 196 (fax.tif).
+    EXPECT_EQ(PageSizes(pdf), (std::vector<std::string>{"612 x 792", "609.88 x 59.88", "609.88 x 59.88",
+                                                        "609.88 x 88.16", "609.88 x 88.16", "609.88 x 808.16"}));
+}
+
+// The page's pixels as pdftoppm shows them at 50 dpi, for comparing two
+// documents' pages.
+std::string Rendered(const std::string &pdf)
+{
+    std::string out;
+    EXPECT_EQ(RunCommand("pdftoppm -r 50 -gray " + pdf + " | od -An -tx1 | md5sum", &out), 0) << pdf;
+    return out;
+}
+
+// Every page's coded data is checked before it goes in: a damaged page is
+// refused with its file, page and row, whether the library would take it as
+// it is or it is to be coded as Group 4.  With --keep-damaged it goes in
+// with a warning: as it is, its data unchanged, where the library takes
+// its form (with --compact too), else with the rows that decode and white
+// rows after them.
+TEST_F(CliTest, DamagedPagesAreRefusedWithTheirRowOrKept)
+{
+    // fax.tif (Group 3 1-D, one strip) with 8 bytes of 1 bits in the middle
+    // of its strip: no code holds twelve 1 bits; and a modified Huffman page
+    // (coded as Group 4) whose data is cut short.
+    std::string fax = ReadBytes(Sample("fax.tif"));
+    std::vector<TIFF_ENTRY> entries;
+    ASSERT_TRUE(ReadTiffEntries(fax, &entries));
+    const TIFF_ENTRY *pStrip = FindTiffEntry(entries, TIFF_TAG_STRIP_OFFSETS);
+    const TIFF_ENTRY *pCount = FindTiffEntry(entries, TIFF_TAG_STRIP_BYTE_COUNTS);
+    ASSERT_TRUE(pStrip != nullptr && pCount != nullptr);
+    fax.replace(pStrip->dwValue + pCount->dwValue * 3 / 5, 8, std::string(8, '\xFF'));
+    std::string damagedFax = Path("damaged-fax.tif"), cutRle = Path("cut-rle.tif");
+    WriteBytes(damagedFax, fax);
+    WriteBytes(cutRle, RebuiltTiff(Producer("pillow-tiff_ccitt.tif"), {{TIFF_TAG_STRIP_BYTE_COUNTS, TIFF_TYPE_LONG, 1, 600}}));
+    std::string images = " " + Sample("colour.jpg") + " " + damagedFax + " " + cutRle;
+
+    std::string pdf = Path("refused.pdf");
+    RUN run = Run("-o " + pdf + images);
+    EXPECT_EQ(run.nStatus, 1);
+    const std::string FAX_DAMAGE = damagedFax + " page 1: damaged at row 1,105 (a bit pattern that is no fax code)";
+    const std::string RLE_DAMAGE = cutRle + " page 1: the image data ends inside row 41";
+    EXPECT_EQ(run.err, "orvimgpdf: " + FAX_DAMAGE + "\norvimgpdf: " + RLE_DAMAGE + "\norvimgpdf: " + pdf +
+                           " holds 1 page; 2 of 3 pages could not be added\n");
+
+    for (const char *pszOptions : {"--keep-damaged", "--keep-damaged --compact"}) {
+        std::string kept = Path(std::string("kept") + (std::strlen(pszOptions) > 14 ? "-compact" : "") + ".pdf");
+        run = Run(std::string(pszOptions) + " -o " + kept + images);
+        EXPECT_EQ(run.nStatus, 0) << pszOptions << ": " << run.err;
+        EXPECT_EQ(run.err, "orvimgpdf: " + FAX_DAMAGE + "; it goes in as it is, as --keep-damaged asks\n"
+                           "orvimgpdf: " + RLE_DAMAGE + "; it goes in as --keep-damaged asks, with the rows before "
+                           "the damage and white rows from there on\n")
+            << pszOptions;
+        EXPECT_EQ(run.out, kept + ": 3 pages (2 as they were, 1 coded as Group 4)\n") << pszOptions;
+        EXPECT_TRUE(QpdfCheckClean(kept)) << pszOptions;
+        // The damaged strip itself, in the PDF.
+        std::string strip = fax.substr(pStrip->dwValue, pCount->dwValue);
+        EXPECT_NE(ReadBytes(kept).find(strip), std::string::npos) << pszOptions;
+    }
+}
+
+// --compact codes every TIFF page as Group 4 but those that are Group 4 in
+// one strip already, pixel for pixel the same, in a smaller PDF; without
+// it fax data the library takes goes in as it is.
+TEST_F(CliTest, CompactCodesPagesAsGroup4)
+{
+    std::string fax = Sample("fax.tif"), g32d = Producer("gs-tiffg32d.tif"), g4 = Producer("gs-tiffg4.tif"),
+                strips = Producer("pamtotiff-g3-strips-cm.tif");
+    std::string images = " " + fax + " " + g32d + " " + strips + " " + g4;
+    std::string plain = Path("plain.pdf"), compact = Path("compact.pdf");
+    RUN run = Run("-o " + plain + images);
+    EXPECT_EQ(run.nStatus, 0) << run.err;
+    EXPECT_EQ(run.out, plain + ": 6 pages (5 as they were, 1 with its strips joined)\n");
+    run = Run("--verbose --compact -o " + compact + images);
+    EXPECT_EQ(run.nStatus, 0) << run.err;
+    EXPECT_EQ(run.out, compact + ": 6 pages (2 as they were, 4 coded as Group 4)\n");
+    EXPECT_EQ(run.err, "orvimgpdf: " + fax + " page 1: page 1 of " + compact + ", coded as Group 4\n"
+                       "orvimgpdf: " + g32d + " page 1: page 2 of " + compact + ", coded as Group 4\n"
+                       "orvimgpdf: " + g32d + " page 2: page 3 of " + compact + ", coded as Group 4\n"
+                       "orvimgpdf: " + strips + " page 1: page 4 of " + compact + ", coded as Group 4\n"
+                       "orvimgpdf: " + g4 + " page 1: page 5 of " + compact + ", as it was\n"
+                       "orvimgpdf: " + g4 + " page 2: page 6 of " + compact + ", as it was\n");
+    EXPECT_TRUE(QpdfCheckClean(compact));
+    EXPECT_LT(ReadBytes(compact).size(), ReadBytes(plain).size());
+    EXPECT_EQ(PageSizes(compact), PageSizes(plain));
+    EXPECT_EQ(Rendered(compact), Rendered(plain));
+    EXPECT_NE(Run("--help").out.find("--compact"), std::string::npos);
+}
+
+// The bounds: a page that claims a size the library refuses is refused
+// (before anything is prepared for it: CliPosixTest.cpp); one of a size
+// the library takes whose data holds far fewer rows, kept with
+// --keep-damaged, adds its rows as white rows at a bit each, not megabytes
+// of them.  Nothing is left in the temporary folder.
+TEST_F(CliTest, PagesClaimingHugeSizes)
+{
+    std::string rle = Producer("pillow-tiff_ccitt.tif");
+    std::string huge = Path("huge.tif"), tall = Path("tall.tif"), tmp = Path("tmp");
+    WriteBytes(huge, RebuiltTiff(rle, {{TIFF_TAG_IMAGE_LENGTH, TIFF_TYPE_LONG, 1, 2000000000},
+                                       {TIFF_TAG_ROWS_PER_STRIP, TIFF_TYPE_LONG, 1, 2000000000}}));
+    WriteBytes(tall, RebuiltTiff(rle, {{TIFF_TAG_IMAGE_LENGTH, TIFF_TYPE_LONG, 1, 1000000},
+                                       {TIFF_TAG_ROWS_PER_STRIP, TIFF_TYPE_LONG, 1, 1000000}}));
+    std::filesystem::create_directory(tmp);
+    std::string pdf = Path("huge.pdf");
+    RUN run = Run("-o " + pdf + " " + huge + " " + Sample("colour.jpg"), "TMPDIR=" + tmp + " ");
+    EXPECT_EQ(run.nStatus, 1);
+    EXPECT_EQ(run.err, "orvimgpdf: " + huge + " page 1: the page would be too large: 1728 x 2000000000 pixels at "
+                       "204 x 196 dpi (give a higher --dpi)\n"
+                       "orvimgpdf: " + pdf + " holds 1 page; 1 of 2 pages could not be added\n");
+    EXPECT_EQ(FolderEntries(tmp), std::set<std::string>{});
+
+    pdf = Path("tall.pdf");
+    run = Run("--keep-damaged -o " + pdf + " " + tall, "TMPDIR=" + tmp + " ");
+    EXPECT_EQ(run.nStatus, 0) << run.err;
+    EXPECT_EQ(run.err, "orvimgpdf: " + tall + " page 1: the image data ends inside row 164; it goes in as "
+                       "--keep-damaged asks, with the rows before the damage and white rows from there on\n");
+    EXPECT_TRUE(QpdfCheckClean(pdf));
+    EXPECT_LT(ReadBytes(pdf).size(), size_t{200000});
+    EXPECT_EQ(FolderEntries(tmp), std::set<std::string>{});
+}
+
+// Tiled black-and-white pages are coded as Group 4, BigTIFF is read as
+// TIFF is, and a 1-bit palette of black and white (either order) shows as
+// the page of the same pixels in the photometric it stands for.
+TEST_F(CliTest, TiledBigTiffAndPalettePages)
+{
+    std::string tiled = Producer("tiffcp-g4-tiled.tif"), big = Producer("tiffcp-bigtiff.tif");
+    std::string pdf = Path("out.pdf");
+    RUN run = Run("--verbose -o " + pdf + " " + tiled + " " + big);
+    EXPECT_EQ(run.nStatus, 0) << run.err;
+    EXPECT_EQ(run.err, "orvimgpdf: " + tiled + " page 1: page 1 of " + pdf + ", coded as Group 4\n"
+                       "orvimgpdf: " + big + " page 1: page 2 of " + pdf + ", as it was\n"
+                       "orvimgpdf: " + big + " page 2: page 3 of " + pdf + ", as it was\n");
+    EXPECT_TRUE(QpdfCheckClean(pdf));
+
+    // Group 4 white-is-0 as a palette of white, then black (taken as it
+    // is); PackBits black-is-0 as one of black, then white (coded as Group
+    // 4).
+    const std::vector<uint32_t> WHITE_BLACK = {65535, 0, 65535, 0, 65535, 0},
+                                BLACK_WHITE = {0, 65535, 0, 65535, 0, 65535};
+    struct PALETTE_CASE {
+        std::string source;
+        std::vector<uint32_t> colours;
+        const char *pszHow;
+    };
+    for (const PALETTE_CASE &c : {PALETTE_CASE{Fixture("g4.tif"), WHITE_BLACK, "as it was"},
+                                  PALETTE_CASE{Producer("pillow-packbits.tif"), BLACK_WHITE, "coded as Group 4"}}) {
+        std::string palette = Path("palette.tif"), palettePdf = Path("palette.pdf"), plainPdf = Path("plain.pdf");
+        WriteBytes(palette, RebuiltTiff(c.source, {{TIFF_TAG_PHOTOMETRIC, TIFF_TYPE_SHORT, 1, 3},
+                                                   {TIFF_TAG_COLOR_MAP, TIFF_TYPE_SHORT, 6, 0, c.colours}}));
+        run = Run("--verbose -o " + palettePdf + " " + palette);
+        EXPECT_EQ(run.nStatus, 0) << run.err;
+        EXPECT_EQ(run.err, "orvimgpdf: " + palette + " page 1: page 1 of " + palettePdf + ", " + c.pszHow + "\n");
+        EXPECT_EQ(Run("-q -o " + plainPdf + " " + c.source).nStatus, 0);
+        EXPECT_EQ(Rendered(palettePdf), Rendered(plainPdf)) << c.source;
+        std::filesystem::remove(palettePdf);
+        std::filesystem::remove(plainPdf);
+    }
+}
+
+// What the host's own TIFF reader once let through is refused by the one
+// reader it shares with the library, by file and page: StripByteCounts of
+// fewer values than the strips (the second strip's length then came from
+// the bytes after the list), and an entry of no values read as if it held
+// one.
+TEST_F(CliTest, DirectoriesTheOldReaderLetThrough)
+{
+    std::string fax = Fixture("two_strips.tif"), fewer = Path("fewer.tif"), none = Path("none.tif");
+    std::string bytes = ReadBytes(fax);
+    std::vector<TIFF_ENTRY> entries;
+    ASSERT_TRUE(ReadTiffEntries(bytes, &entries));
+    // The count of StripByteCounts, 2, made 1; Compression's made 0.
+    const std::string countsEntry("\x17\x01\x04\x00\x02\x00\x00\x00", 8);
+    size_t at = bytes.find(countsEntry);
+    ASSERT_NE(at, std::string::npos);
+    std::string fewerBytes = bytes;
+    fewerBytes[at + 4] = '\x01';
+    WriteBytes(fewer, fewerBytes);
+    const std::string compressionEntry("\x03\x01\x03\x00\x01\x00\x00\x00", 8);
+    at = bytes.find(compressionEntry);
+    ASSERT_NE(at, std::string::npos);
+    bytes[at + 4] = '\x00';
+    WriteBytes(none, bytes);
+    std::string pdf = Path("out.pdf");
+    RUN run = Run("-o " + pdf + " " + fewer + " " + none + " " + fax);
+    EXPECT_EQ(run.nStatus, 1);
+    EXPECT_EQ(run.err, "orvimgpdf: " + fewer + " page 1: the directory is damaged: StripByteCounts lists fewer "
+                       "strips than the page needs\n"
+                       "orvimgpdf: " + none + " page 1: the directory is damaged: Compression cannot be read\n"
+                       "orvimgpdf: " + pdf + " holds 1 page (1 with its strips joined); 2 of 3 pages could not "
+                       "be added\n");
 }
 
 // The summary counts the pages by how they went in; --verbose says it for
@@ -141,31 +332,31 @@ TEST_F(CliTest, EveryTiffPageGoesInOrIsRefusedByName)
 TEST_F(CliTest, SummaryAndVerboseSayHowEachPageWentIn)
 {
     std::string pdf = Path("out.pdf");
-    std::string jpeg = Sample("colour.jpg"), fax = Sample("fax.tif"), g4 = Producer("gs-tiffg4.tif"),
-                strips = Producer("gs-faxg3.tif");
-    std::string images = jpeg + " " + g4 + " " + fax + " " + strips;
+    std::string jpeg = Sample("colour.jpg"), fax = Sample("fax.tif"), rle = Producer("gs-tiffcrle.tif"),
+                strips = Producer("pamtotiff-g3-strips-cm.tif");
+    std::string images = jpeg + " " + rle + " " + fax + " " + strips;
     RUN run = Run("-o " + pdf + " " + images);
     EXPECT_EQ(run.nStatus, 0) << run.err;
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.out, pdf + ": 6 pages (2 as they were, 2 with strips joined, 2 re-encoded)\n");
+    EXPECT_EQ(run.out, pdf + ": 5 pages (2 as they were, 1 with its strips joined, 2 coded as Group 4)\n");
 
     std::string verbose = Path("verbose.pdf");
     run = Run("--verbose -o " + verbose + " " + images);
     EXPECT_EQ(run.nStatus, 0) << run.err;
-    EXPECT_EQ(run.out, verbose + ": 6 pages (2 as they were, 2 with strips joined, 2 re-encoded)\n");
+    EXPECT_EQ(run.out, verbose + ": 5 pages (2 as they were, 1 with its strips joined, 2 coded as Group 4)\n");
     EXPECT_EQ(run.err, "orvimgpdf: " + jpeg + ": page 1 of " + verbose + ", as it was\n"
-                       "orvimgpdf: " + g4 + " page 1: page 2 of " + verbose + ", re-encoded\n"
-                       "orvimgpdf: " + g4 + " page 2: page 3 of " + verbose + ", re-encoded\n"
+                       "orvimgpdf: " + rle + " page 1: page 2 of " + verbose + ", coded as Group 4\n"
+                       "orvimgpdf: " + rle + " page 2: page 3 of " + verbose + ", coded as Group 4\n"
                        "orvimgpdf: " + fax + " page 1: page 4 of " + verbose + ", as it was\n"
-                       "orvimgpdf: " + strips + " page 1: page 5 of " + verbose + ", its strips joined\n"
-                       "orvimgpdf: " + strips + " page 2: page 6 of " + verbose + ", its strips joined\n");
+                       "orvimgpdf: " + strips + " page 1: page 5 of " + verbose + ", its strips joined\n");
     EXPECT_EQ(ReadBytes(verbose), ReadBytes(pdf));
 
     // A breakdown of one kind only; and none when every page went in as it
     // was.
     std::string one = Path("one.pdf"), plain = Path("plain.pdf");
-    EXPECT_EQ(Run("-o " + one + " " + g4).out, one + ": 2 pages (2 re-encoded)\n");
-    EXPECT_EQ(Run("-o " + plain + " " + jpeg + " " + fax).out, plain + ": 2 pages\n");
+    EXPECT_EQ(Run("-o " + one + " " + rle).out, one + ": 2 pages (2 coded as Group 4)\n");
+    EXPECT_EQ(Run("-o " + plain + " " + jpeg + " " + fax + " " + Producer("gs-tiffg4.tif")).out,
+              plain + ": 4 pages\n");
 }
 
 // A page too large for the PDF's numbers.
@@ -251,7 +442,7 @@ TEST_F(CliTest, JpegsCutShortAreRefusedAndWholeOnesGoIn)
 // were refused, and the file that was not read to its end.
 TEST_F(CliTest, TiffChainsThatLoopOrRunPastTheLimit)
 {
-    // Pages of 8 x 8 black-and-white pixels, uncompressed (re-encoded), or
+    // Pages of 8 x 8 black-and-white pixels, uncompressed (coded as Group 4), or
     // of one 8-bit grey pixel (refused); each directory's next one follows
     // it, and the last leads to ibLast.
     auto chain = [](uint32_t cPages, uint32_t cBlackAndWhite, bool bLoop) {
@@ -287,7 +478,7 @@ TEST_F(CliTest, TiffChainsThatLoopOrRunPastTheLimit)
     EXPECT_EQ(run.nStatus, 1);
     EXPECT_EQ(run.err, "orvimgpdf: " + loop + ": after page 3 its chain of pages leads back to an earlier page: the "
                        "file is damaged, and any pages after page 3 cannot be read\n"
-                       "orvimgpdf: " + pdf + " holds 3 pages (3 re-encoded); 1 file was not read to its end\n");
+                       "orvimgpdf: " + pdf + " holds 3 pages (3 coded as Group 4); 1 file was not read to its end\n");
     EXPECT_EQ(PageSizes(pdf).size(), 3u);
 
     // 70,000 pages, of which the first goes in and the next 65,535 read are
@@ -301,7 +492,7 @@ TEST_F(CliTest, TiffChainsThatLoopOrRunPastTheLimit)
     EXPECT_EQ(run.err.substr(ibBeforeLast + 1),
               "orvimgpdf: " + many + ": only its first 65536 pages were read: a file of more pages cannot be added "
               "whole (split it into files of fewer pages)\n"
-              "orvimgpdf: " + pdf + " holds 1 page (1 re-encoded); 65535 of 65536 pages could not be added, and 1 "
+              "orvimgpdf: " + pdf + " holds 1 page (1 coded as Group 4); 65535 of 65536 pages could not be added, and 1 "
               "file was not read to its end\n");
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 65535 + 2);
 }
@@ -421,9 +612,9 @@ std::string TiffWithOrientation(const std::string &fixture, const std::string &p
 }
 
 // Photos and scans stand as their Orientation asks, quarter turns on a page
-// of the turned size; the image data goes in as ever (the JPEG as it was,
-// the TIFF pages prepared as their kind needs), and nothing is said about
-// it but with --verbose.
+// of the turned size; the image data goes in as ever (the JPEG and the
+// TIFF pages as they were, or coded as Group 4 for --compact), and nothing
+// is said about it but with --verbose.
 TEST_F(CliTest, TurnedPhotosAndScansStandTheRightWayUp)
 {
     std::string photo = Fixture("jpeg/orientation6.jpg");
@@ -434,11 +625,15 @@ TEST_F(CliTest, TurnedPhotosAndScansStandTheRightWayUp)
     RUN run = Run("-o " + pdf + images);
     EXPECT_EQ(run.nStatus, 0) << run.err;
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.out, pdf + ": 3 pages (1 as it was, 1 with its strips joined, 1 re-encoded)\n");
+    EXPECT_EQ(run.out, pdf + ": 3 pages (2 as they were, 1 with its strips joined)\n");
     EXPECT_TRUE(QpdfCheckClean(pdf));
     // 32 x 24 pixels at 72 dpi, turned a quarter: portrait.  1728 x 120 at
     // 204 x 98 dpi, turned half, then mirrored across its diagonal.
-    EXPECT_EQ(PageSizes(pdf), (std::vector<std::string>{"23.76 x 31.68", "609.84 x 87.84", "87.84 x 609.84"}));
+    EXPECT_EQ(PageSizes(pdf), (std::vector<std::string>{"23.76 x 31.68", "609.88 x 88.16", "88.16 x 609.88"}));
+    std::string compact = Path("compact.pdf");
+    EXPECT_EQ(Run("--compact -o " + compact + images).out,
+              compact + ": 3 pages (2 as they were, 1 coded as Group 4)\n");
+    EXPECT_EQ(PageSizes(compact), PageSizes(pdf));
 
     std::string verbose = Path("verbose.pdf");
     run = Run("--verbose --orientation=auto -o " + verbose + images);
@@ -447,7 +642,7 @@ TEST_F(CliTest, TurnedPhotosAndScansStandTheRightWayUp)
                        "orvimgpdf: " + upsideDown + " page 1: page 2 of " + verbose +
                        ", its strips joined, shown turned 180 degrees\n"
                        "orvimgpdf: " + mirrored + " page 1: page 3 of " + verbose +
-                       ", re-encoded, shown mirrored along its top-left to bottom-right diagonal\n");
+                       ", as it was, shown mirrored along its top-left to bottom-right diagonal\n");
     EXPECT_EQ(ReadBytes(verbose), ReadBytes(pdf));
     EXPECT_NE(Run("--help").out.find("--orientation auto | stored"), std::string::npos);
 }
@@ -517,7 +712,7 @@ TEST_F(CliTest, OrientationThatCannotBeFollowedLeavesThePageAsStored)
                        "orvimgpdf: " + tiffDamaged + " page 1: its TIFF Orientation cannot be read" + AS_STORED);
     EXPECT_TRUE(QpdfCheckClean(pdf));
     EXPECT_EQ(PageSizes(pdf), (std::vector<std::string>{"31.68 x 23.76", "31.68 x 23.76", "31.68 x 23.76",
-                                                        "609.84 x 87.84", "609.84 x 87.84"}));
+                                                        "609.88 x 88.16", "609.88 x 88.16"}));
 
     std::string stored = Path("stored.pdf");
     for (const std::string &args : {"-q -o " + Path("quiet.pdf"), "--orientation=stored -o " + stored}) {

@@ -9,8 +9,9 @@
 #     of the exe's manifest: pages made, a missing image, an output that
 #     exists already, a folder that does not;
 #   - multi-page TIFF files of the producers' corpus, one under a Japanese
-#     name: every page in, as it is, its strips joined or re-encoded in the
-#     temporary folder, a grey page refused by name, --verbose's lines;
+#     name: every page in, as it is, its strips joined or coded as Group 4
+#     in the temporary folder, a grey page refused by name, --verbose's
+#     lines;
 #   - wildcards, which on Windows the program expands itself: '*.jpg'
 #     gives the JPEG files, a pattern that matches nothing stays a name,
 #     which the message says matches no file;

@@ -25,12 +25,13 @@ void ShowProgress(size_t cDone, size_t cTotal);
 // With --verbose, a note that the page named pageName ("fax.tif page 2",
 // "photo.jpg") went in as page nPage of the output, and how, with the way
 // it shows the image when wOrientation is not 1: "fax.tif page 2: page 7
-// of out.pdf, re-encoded", "photo.jpg: page 3 of out.pdf, as it was, shown
-// turned 90 degrees clockwise".
+// of out.pdf, coded as Group 4", "photo.jpg: page 3 of out.pdf, as it was,
+// shown turned 90 degrees clockwise".
 void ReportPageMethod(const std::string &pageName, const std::string &outputName, size_t nPage,
                       PAGE_METHOD method, uint16_t wOrientation);
 
 // The pages the PDF holds, for the summary: "12 pages", and when some were
 // prepared, how many went in each way: "12 pages (3 as they were, 2 with
-// strips joined, 7 re-encoded)", naming only the ways some pages went.
+// strips joined, 7 coded as Group 4)", naming only the ways some pages
+// went.
 std::string DescribePageTally(const PAGE_TALLY &tally);

@@ -16,6 +16,8 @@ struct OPTIONS {
     uint32_t dwYDpi;
     uint32_t dwWaitSeconds; // --wait, DEFAULT_WAIT_SECONDS when not given
     bool bStoredOrientation; // --orientation=stored: every page as stored, whatever its file's Orientation
+    bool bCompact;     // --compact: every TIFF page coded as Group 4 that is not already single-strip Group 4
+    bool bKeepDamaged; // --keep-damaged: a TIFF page whose data is damaged goes in, with a warning
     bool bQuiet;
     bool bVerbose; // a line for each page: how it went in
     bool bHelp;

@@ -17,7 +17,7 @@
 namespace {
 
 // Fewer pixels than a hundredth of an inch holds: the page size the
-// library prints (GetPageSize) is 0, which it refuses.
+// library prints (GetPageSize, GetExactPageSize) is 0, which it refuses.
 bool IsBelowHundredthInch(uint32_t dwPixels, uint32_t dwResolution)
 {
     return uint64_t{dwPixels} * 100 < dwResolution;
@@ -100,20 +100,28 @@ int PlanPage(const IMAGE_HEADER &header, uint32_t dwXDpi, uint32_t dwYDpi, bool 
 
     uint32_t dwDefault = bTiff ? DEFAULT_TIFF_DPI : DEFAULT_JPEG_DPI;
     IMGFILE_INFO &info = pPlan->info;
-    info.dwFileType = bTiff ? IMGFILE_TYPE_TIFF : IMGFILE_TYPE_JPEG;
+    info.dwFileType = bTiff ? IMGFILE_TYPE_TIFF_PAGE : IMGFILE_TYPE_JPEG;
     info.dwWidth = header.dwWidth;
     info.dwHeight = header.dwHeight;
     info.dwXResolution = dwXDpi != 0 ? dwXDpi : header.dwXDensity != 0 ? header.dwXDensity : dwDefault;
     info.dwYResolution = dwYDpi != 0 ? dwYDpi : header.dwYDensity != 0 ? header.dwYDensity : dwDefault;
 
     // A page the library's size (pdf/PageSize.h) cuts to 0 hundredths of
-    // an inch shows nothing; one too large to print is the library's to
-    // refuse, and PageRefusal's to explain.
+    // an inch shows nothing.  One too large to print: a TIFF page's is
+    // exact, and refused here, before anything is prepared for it; a
+    // JPEG's is the library's to refuse, and PageRefusal's to explain.
+    std::string size = std::to_string(info.dwWidth) + " x " + std::to_string(info.dwHeight) + " pixels at " +
+                       std::to_string(info.dwXResolution) + " x " + std::to_string(info.dwYResolution) + " dpi";
     if (IsBelowHundredthInch(info.dwWidth, info.dwXResolution) ||
         IsBelowHundredthInch(info.dwHeight, info.dwYResolution)) {
-        *pRefusal = "the page would be smaller than 1/100 inch: " + std::to_string(info.dwWidth) + " x " +
-                    std::to_string(info.dwHeight) + " pixels at " + std::to_string(info.dwXResolution) + " x " +
-                    std::to_string(info.dwYResolution) + " dpi (give a lower --dpi)";
+        *pRefusal = "the page would be smaller than 1/100 inch: " + size + " (give a lower --dpi)";
+        return 0;
+    }
+    uint32_t dwSize = 0;
+    if (bTiff && (!GetExactPageSize(info.dwWidth, info.dwXResolution, &dwSize) ||
+                  !GetExactPageSize(info.dwHeight, info.dwYResolution, &dwSize) || info.dwWidth > MAX_PAGE_SIZE ||
+                  info.dwHeight > MAX_PAGE_SIZE)) {
+        *pRefusal = "the page would be too large: " + size + " (give a higher --dpi)";
         return 0;
     }
 

@@ -20,15 +20,18 @@ struct PAGE_PLAN {
 };
 
 // The page for an image with these headers; dwXDpi and dwYDpi are --dpi's
-// (0 when not given: the file's own density, else the default).  The page
-// shows the image as its Orientation (EXIF's, or the TIFF page's) asks, as
-// a viewer that follows the tag shows it, unless bStoredOrientation
-// (--orientation=stored) keeps every page as stored.  An Orientation of 0
-// or above 8, or one that cannot be read, leaves the page as stored, with
-// a note.  The record keeps the stored image's size and densities: the
-// library turns the page.  1 with *pPlan; 0 with *pRefusal, one sentence
-// without the file name, when PDF readers could not show the page: a JPEG
-// of a kind they do not decode, or a page smaller than 1/100 inch.
+// (0 when not given: the file's own density, else the default).  A JPEG
+// is described as IMGFILE_TYPE_JPEG, a TIFF page as IMGFILE_TYPE_TIFF_PAGE
+// (its page index is the caller's to add), whose page is the exact size.
+// The page shows the image as its Orientation (EXIF's, or the TIFF page's)
+// asks, as a viewer that follows the tag shows it, unless
+// bStoredOrientation (--orientation=stored) keeps every page as stored.
+// An Orientation of 0 or above 8, or one that cannot be read, leaves the
+// page as stored, with a note.  The record keeps the stored image's size
+// and densities: the library turns the page.  1 with *pPlan; 0 with
+// *pRefusal, one sentence without the file name, when PDF readers could
+// not show the page: a JPEG of a kind they do not decode, a page smaller
+// than 1/100 inch, or a TIFF page too large for the PDF's numbers.
 int PlanPage(const IMAGE_HEADER &header, uint32_t dwXDpi, uint32_t dwYDpi, bool bStoredOrientation,
              PAGE_PLAN *pPlan, std::string *pRefusal);
 

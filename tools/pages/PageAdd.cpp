@@ -5,7 +5,8 @@
 #include "tools/platform/HostFile.h"
 
 PAGE_OUTCOME AddPage(const std::string &imagePath, const std::string &pageName, const IMGFILE_INFO &info,
-                     const OUTPUT &output, size_t nPage, IMAGE_WAIT *pWait, std::string *pProblem)
+                     uint64_t cbImage, const OUTPUT &output, size_t nPage, IMAGE_WAIT *pWait,
+                     std::string *pProblem)
 {
     while (!OrvImgPdfFileWrite(imagePath.c_str(), &info)) {
         // A page call that fails writes nothing the document refers to, so
@@ -16,7 +17,7 @@ PAGE_OUTCOME AddPage(const std::string &imagePath, const std::string &pageName, 
             // for the size it would give the PDF writes nothing, so the
             // output's size now is the size the refusal was judged on.
             uint64_t cbNeeded = 0;
-            *pProblem = ExplainPageRefusal(imagePath, &info, GetOutputSize(output), &cbNeeded);
+            *pProblem = ExplainPageRefusal(info, cbImage, GetOutputSize(output), &cbNeeded);
             if (!pProblem->empty())
                 return PAGE_REFUSED;
             std::string noRoom = ExplainNoRoom(output, cbNeeded);

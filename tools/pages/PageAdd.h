@@ -22,9 +22,9 @@ enum PAGE_OUTCOME {
 
 // How a page went in.
 enum PAGE_METHOD : uint32_t {
-    PAGE_AS_IS,       // the image file as it was: a JPEG, or a TIFF the library took
-    PAGE_JOINED,      // a TIFF page's strips joined into one
-    PAGE_REENCODED,   // a TIFF page decoded and coded again
+    PAGE_AS_IS,       // the image's data as it was: a JPEG, or a TIFF page the library took
+    PAGE_JOINED,      // a TIFF page's strips, which the library joined into one
+    PAGE_CODED_G4,    // a TIFF page decoded and coded again as Group 4
     PAGE_METHOD_COUNT,
 };
 
@@ -39,14 +39,17 @@ struct PAGE_TALLY {
 
 inline size_t CountAddedPages(const PAGE_TALLY &tally)
 {
-    return tally.acAdded[PAGE_AS_IS] + tally.acAdded[PAGE_JOINED] + tally.acAdded[PAGE_REENCODED];
+    return tally.acAdded[PAGE_AS_IS] + tally.acAdded[PAGE_JOINED] + tally.acAdded[PAGE_CODED_G4];
 }
 
 // The image file at imagePath, described by info, as page nPage of the
-// output; pageName names it in messages ("fax.tif page 2").  An image that
+// output; pageName names it in messages ("fax.tif page 2"), and cbImage is
+// how many of its bytes the page takes in (a JPEG file's all, a TIFF
+// page's data), for telling whether the output had room.  An image that
 // another program takes between the host's wait and the library's open is
 // waited for again, within what is left of *pWait.  *pProblem for
 // PAGE_REFUSED is one sentence without the page's name; for PAGE_NO_ROOM a
 // whole message about the output, naming the page.
 PAGE_OUTCOME AddPage(const std::string &imagePath, const std::string &pageName, const IMGFILE_INFO &info,
-                     const OUTPUT &output, size_t nPage, IMAGE_WAIT *pWait, std::string *pProblem);
+                     uint64_t cbImage, const OUTPUT &output, size_t nPage, IMAGE_WAIT *pWait,
+                     std::string *pProblem);

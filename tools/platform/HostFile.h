@@ -86,6 +86,11 @@ enum HOST_LOCK : uint32_t {
 // open with share mode 0 on Windows) and releases it at once.
 HOST_LOCK HostProbeLock(const char *pszPath);
 
+// Whether the library's open of an image fails while the host has the
+// file open itself: true on Windows, where it opens with share mode 0; on
+// POSIX systems its lock is advisory, and the host's reads take none.
+bool HostImageOpensExclusively();
+
 void HostSleep(uint32_t dwMilliseconds);
 
 // --- publishing and cleaning up ------------------------------------------

@@ -477,6 +477,11 @@ HOST_LOCK HostProbeLock(const char *pszPath)
     return lock;
 }
 
+bool HostImageOpensExclusively()
+{
+    return false;
+}
+
 void HostSleep(uint32_t dwMilliseconds)
 {
     struct timespec left = {static_cast<time_t>(dwMilliseconds / 1000),

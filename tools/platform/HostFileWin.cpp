@@ -223,6 +223,11 @@ HOST_LOCK HostProbeLock(const char *pszPath)
                                                                                  : HOST_LOCK_UNKNOWN;
 }
 
+bool HostImageOpensExclusively()
+{
+    return true;
+}
+
 void HostSleep(uint32_t dwMilliseconds)
 {
     Sleep(dwMilliseconds);

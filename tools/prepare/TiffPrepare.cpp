@@ -1,35 +1,37 @@
-// TiffPrepare.cpp - the prepared file: its directory, then its strip joined
-// or re-encoded.
+// TiffPrepare.cpp - the prepared file: its directory, then its rows coded
+// as Group 4.
 //
-// The directory comes first, at byte 8.  Joined strips are as long as the
-// page's strips together, known before they are copied; a re-encoded
-// strip's byte count is left 0 and written into its entry once the strip is
-// complete, so the strip streams out without being held.  The file goes out
-// through a buffer as large as the copy's: a page of a received fax is
-// written with one or two writes.
+// The directory comes first, at byte 8; the strip's byte count is left 0
+// and written into its entry once the strip is complete, so the strip
+// streams out without being held.  The file goes out through a buffer of
+// 64 KiB: a page of a received fax is written with one or two writes.
 //
-// Local functions: PutLe16, PutLe32, BuildHead, WriteBytes, JoinStrips,
-// GetCoding, ReencodeRows.
+// The rows come from a ROW_SOURCE, which walks the page's strips (or its
+// bands of tiles) in order and hands out one row at a time as runs, the
+// 1 bits black.  A row that does not decode stops it; where the data is
+// Group 3 or Group 4, the strip is walked again by the check of coded data
+// (FaxCheck.h), which names the row and the fault as the check of a page
+// taken as it is does.
+//
+// Local functions: PutLe16, PutLe32, BuildHead, FailWrite, WriteBytes,
+// GetChunk, StartRows, StartNextChunk, DescribeDamage, ReadRow.
 #include "tools/prepare/TiffPrepare.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <vector>
 
-#include "tiff/TiffFormat.h"
-#include "tools/codec/fax/FaxDecode.h"
-#include "tools/codec/fax/FaxEncode.h"
+#include "tools/codec/TileRead.h"
+#include "tools/codec/fax/FaxCheck.h"
+#include "tools/codec/fax/FaxG4Encode.h"
 #include "tools/platform/HostFile.h"
 
 namespace {
 
 constexpr size_t COPY_BUFFER = size_t{64} * 1024;
-
-// The library prints the strip's length and reaches its bytes with signed
-// 32-bit numbers.
-constexpr uint64_t MAX_FILE = 0x7FFFFFFF;
 
 // Closes the output on the ways out that have already failed; the way that
 // succeeds closes it itself and checks the result.
@@ -55,8 +57,7 @@ struct HEAD {
 };
 
 // The header and directory of a file whose strip follows them.
-HEAD BuildHead(const TIFF_PAGE &page, bool bMsbFirst, uint32_t dwT4Options, uint32_t dwXDpi, uint32_t dwYDpi,
-               uint32_t cbStrip)
+HEAD BuildHead(uint32_t dwWidth, uint32_t dwLength, uint32_t dwXDpi, uint32_t dwYDpi)
 {
     constexpr uint16_t SHORT = TIFF_TYPE_SHORT, LONG = TIFF_TYPE_LONG, RATIONAL = TIFF_TYPE_RATIONAL;
     struct ENTRY {
@@ -64,35 +65,30 @@ HEAD BuildHead(const TIFF_PAGE &page, bool bMsbFirst, uint32_t dwT4Options, uint
         uint16_t wType;
         uint32_t dwValue;
     };
-    std::vector<ENTRY> entries = {
-        {TIFF_TAG_IMAGE_WIDTH, LONG, page.dwWidth},
-        {TIFF_TAG_IMAGE_LENGTH, LONG, page.dwLength},
+    constexpr uint32_t C_ENTRIES = 12;
+    constexpr uint32_t IB_RESOLUTIONS = 8 + 2 + 12 * C_ENTRIES + 4;
+    constexpr uint32_t IB_STRIP = IB_RESOLUTIONS + 16;
+    const std::array<ENTRY, C_ENTRIES> ENTRIES = {{
+        {TIFF_TAG_IMAGE_WIDTH, LONG, dwWidth},
+        {TIFF_TAG_IMAGE_LENGTH, LONG, dwLength},
         {TIFF_TAG_BITS_PER_SAMPLE, SHORT, 1},
-        {TIFF_TAG_COMPRESSION, SHORT, TIFF_COMPRESSION_T4},
-        {TIFF_TAG_PHOTOMETRIC, SHORT, 0},
-    };
-    if (!bMsbFirst)
-        entries.push_back({TIFF_TAG_FILL_ORDER, SHORT, 2});
-    const uint32_t cEntries = static_cast<uint32_t>(entries.size()) + 8;
-    const uint32_t ibXResolution = 8 + 2 + 12 * cEntries + 4;
-    const uint32_t ibStrip = ibXResolution + 16;
-    entries.insert(entries.end(), {
-                                      {TIFF_TAG_STRIP_OFFSETS, LONG, ibStrip},
-                                      {TIFF_TAG_SAMPLES_PER_PIXEL, SHORT, 1},
-                                      {TIFF_TAG_ROWS_PER_STRIP, LONG, page.dwLength},
-                                      {TIFF_TAG_STRIP_BYTE_COUNTS, LONG, cbStrip},
-                                      {TIFF_TAG_X_RESOLUTION, RATIONAL, ibXResolution},
-                                      {TIFF_TAG_Y_RESOLUTION, RATIONAL, ibXResolution + 8},
-                                      {TIFF_TAG_T4_OPTIONS, LONG, dwT4Options},
-                                      {TIFF_TAG_RESOLUTION_UNIT, SHORT, 2},
-                                  });
+        {TIFF_TAG_COMPRESSION, SHORT, TIFF_COMPRESSION_CCITT_T6},
+        {TIFF_TAG_PHOTOMETRIC, SHORT, TIFF_PHOTOMETRIC_WHITE_IS_ZERO},
+        {TIFF_TAG_STRIP_OFFSETS, LONG, IB_STRIP},
+        {TIFF_TAG_SAMPLES_PER_PIXEL, SHORT, 1},
+        {TIFF_TAG_ROWS_PER_STRIP, LONG, dwLength},
+        {TIFF_TAG_STRIP_BYTE_COUNTS, LONG, 0},
+        {TIFF_TAG_X_RESOLUTION, RATIONAL, IB_RESOLUTIONS},
+        {TIFF_TAG_Y_RESOLUTION, RATIONAL, IB_RESOLUTIONS + 8},
+        {TIFF_TAG_RESOLUTION_UNIT, SHORT, TIFF_RESOLUTION_UNIT_INCH},
+    }};
 
     HEAD head;
     std::vector<uint8_t> &out = head.abBytes;
     out = {'I', 'I', 42, 0};
     PutLe32(&out, 8);
-    PutLe16(&out, cEntries);
-    for (const ENTRY &entry : entries) {
+    PutLe16(&out, C_ENTRIES);
+    for (const ENTRY &entry : ENTRIES) {
         PutLe16(&out, entry.wTag);
         PutLe16(&out, entry.wType);
         PutLe32(&out, 1);
@@ -116,142 +112,235 @@ HEAD BuildHead(const TIFF_PAGE &page, bool bMsbFirst, uint32_t dwT4Options, uint
 
 struct OUTPUT {
     std::FILE *pFile;
-    uint64_t cbStrip;
-    std::string *pReason;
-    int *pnFileError;
+    uint64_t cbWritten;
+    uint64_t cbLimit;
+    bool bRoomBound; // cbLimit is the document's room, not Group 4's bound
+    PREPARED_PAGE *pResult;
 };
 
 int FailWrite(OUTPUT *pOut)
 {
-    *pOut->pnFileError = errno != 0 ? errno : EIO;
-    *pOut->pReason = "the prepared page cannot be written: " + DescribeHostError(*pOut->pnFileError);
+    pOut->pResult->nFileError = errno != 0 ? errno : EIO;
+    pOut->pResult->reason = "the prepared page cannot be written: " + DescribeHostError(pOut->pResult->nFileError);
     return 0;
 }
 
-int WriteBytes(OUTPUT *pOut, const uint8_t *pb, size_t cb, uint64_t cbHead)
+int WriteBytes(OUTPUT *pOut, const uint8_t *pb, size_t cb)
 {
     if (cb == 0)
         return 1;
-    if (pOut->cbStrip + cb > MAX_FILE - cbHead) {
-        *pOut->pReason = "the page's data would be larger than 2 GiB";
+    if (cb > pOut->cbLimit - pOut->cbWritten) {
+        pOut->pResult->bTooLarge = true;
+        pOut->pResult->reason = pOut->bRoomBound
+                                    ? "the PDF would grow past 2 GiB with this page; put the rest in another PDF"
+                                    : "its rows coded as Group 4 would be larger than such a page can be";
         return 0;
     }
     errno = 0;
     if (std::fwrite(pb, 1, cb, pOut->pFile) != cb)
         return FailWrite(pOut);
-    pOut->cbStrip += cb;
+    pOut->cbWritten += cb;
     return 1;
 }
 
-// The page's strips, copied one after the other.
-int JoinStrips(TIFF_FILE *pFile, const TIFF_PAGE &page, OUTPUT *pOut, uint64_t cbHead)
+// The page's rows, one at a time.
+struct ROW_SOURCE {
+    TIFF_FILE *pFile;
+    const TIFF_PAGE *pPage;
+    const TIFF_PLAN *pPlan;
+    // The places of a batch of strips or tiles, from iBatch on.
+    std::array<uint64_t, TIFF_CHUNK_BATCH> aqwOffsets;
+    std::array<uint64_t, TIFF_CHUNK_BATCH> aqwCounts;
+    uint64_t iBatch;
+    uint32_t cBatch;
+    uint64_t iNext;   // the next strip, or band of tiles
+    uint64_t iChunk;  // the strip being read
+    uint32_t cLeft;   // its rows not yet read
+    uint32_t iBandRow;
+    uint32_t dwRow;   // the page's next row, from 0
+    uint32_t dwChunkRow; // the first row of the strip being read
+    FAX_DECODER fax;
+    STRIP_READER strip;
+    TILE_READER tiles;
+    std::vector<uint8_t> abRow;
+    std::string reason;
+    bool bDamaged;
+};
+
+// Where strip or tile iChunk lies.
+int GetChunk(ROW_SOURCE *p, uint64_t iChunk, uint64_t *pqwOffset, uint64_t *pcb)
 {
-    std::vector<uint8_t> abBuffer(COPY_BUFFER);
-    for (uint32_t i = 0; i < page.cStrips; i++) {
-        uint64_t ibStrip = 0, cbStrip = 0;
-        if (!ReadTiffStrip(pFile, page, i, &ibStrip, &cbStrip)) {
-            *pOut->pReason = "the file cannot be read";
+    const TIFF_IMAGE &image = p->pPage->image;
+    if (p->cBatch == 0 || iChunk < p->iBatch || iChunk - p->iBatch >= p->cBatch) {
+        p->iBatch = iChunk;
+        p->cBatch = image.cChunks - iChunk < TIFF_CHUNK_BATCH ? static_cast<uint32_t>(image.cChunks - iChunk)
+                                                               : TIFF_CHUNK_BATCH;
+        if (!ReadTiffPageChunks(p->pFile, *p->pPage, iChunk, p->cBatch, p->aqwOffsets.data(), p->aqwCounts.data())) {
+            p->cBatch = 0;
+            p->reason = "the file cannot be read";
             return 0;
         }
-        while (cbStrip > 0) {
-            size_t cb = static_cast<size_t>(std::min<uint64_t>(cbStrip, abBuffer.size()));
-            if (!ReadSourceAt(pFile->pSource, ibStrip, abBuffer.data(), cb)) {
-                *pOut->pReason = "the file cannot be read";
-                return 0;
-            }
-            if (!WriteBytes(pOut, abBuffer.data(), cb, cbHead))
-                return 0;
-            ibStrip += cb;
-            cbStrip -= cb;
+    }
+    *pqwOffset = p->aqwOffsets[static_cast<size_t>(iChunk - p->iBatch)];
+    *pcb = p->aqwCounts[static_cast<size_t>(iChunk - p->iBatch)];
+    return 1;
+}
+
+// Readies the source for the page; for tiles, the tile reader, whose
+// format may be one it cannot read.  0 with the reason.
+int StartRows(ROW_SOURCE *p, TIFF_FILE *pFile, const TIFF_PAGE &page, const TIFF_PLAN &plan)
+{
+    p->pFile = pFile;
+    p->pPage = &page;
+    p->pPlan = &plan;
+    p->iBatch = p->iNext = p->iChunk = 0;
+    p->cBatch = p->cLeft = p->iBandRow = p->dwRow = p->dwChunkRow = 0;
+    p->reason.clear();
+    p->bDamaged = false;
+    const TIFF_IMAGE &image = page.image;
+    STRIP_FORMAT format = {plan.stripCoding, image.dwWidth, 1, 1, false, image.dwFillOrder != 2};
+    if (plan.rows == TIFF_ROWS_STRIPS) {
+        p->abRow.resize(static_cast<size_t>(GetStripRowBytes(format)));
+    } else if (plan.rows == TIFF_ROWS_TILES) {
+        bool bFax = plan.coding != FAX_CODING_NONE && plan.coding != FAX_CODING_PACKBITS;
+        TILE_FORMAT tiles = {bFax,           plan.coding,       format, image.dwWidth, image.dwLength,
+                             image.dwTileWidth, image.dwTileLength};
+        if (!StartTileReader(&p->tiles, tiles)) {
+            p->reason = p->tiles.reason;
+            return 0;
         }
     }
     return 1;
 }
 
-FAX_CODING GetCoding(const TIFF_PAGE &page)
+// Why the strip under way did not decode: the check's words for Group 3
+// and Group 4 data, the reader's for the rest; damage, unless the file
+// could not be read.
+void DescribeDamage(ROW_SOURCE *p, const std::string &reason)
 {
-    switch (page.dwCompression) {
-    case TIFF_COMPRESSION_MH:
-        return FAX_CODING_MH;
-    case TIFF_COMPRESSION_T4:
-        return (page.dwT4Options & TIFF_T4_2D) != 0 ? FAX_CODING_T4_2D : FAX_CODING_T4_1D;
-    case TIFF_COMPRESSION_T6:
-        return FAX_CODING_T6;
-    case TIFF_COMPRESSION_PACKBITS:
-        return FAX_CODING_PACKBITS;
-    default:
-        return FAX_CODING_NONE;
-    }
+    BYTE_SOURCE *pSource = p->pFile->pSource;
+    p->reason = reason;
+    p->bDamaged = !pSource->bFailed;
+    uint64_t ibStrip = 0, cbStrip = 0;
+    if (!p->bDamaged || !p->pPlan->bCheckable || p->pPlan->rows != TIFF_ROWS_FAX ||
+        !GetChunk(p, p->iChunk, &ibStrip, &cbStrip))
+        return;
+    const TIFF_IMAGE &image = p->pPage->image;
+    FAX_STRIP strip = {p->pPlan->coding, image.dwWidth, GetTiffStripRows(image, p->iChunk), p->dwChunkRow,
+                       image.dwFillOrder != 2};
+    FAX_CHECKER checker;
+    if (!CheckFaxStrip(&checker, pSource, ibStrip, cbStrip, strip) && IsFaxDamage(checker.fault))
+        p->reason = DescribeFaxDamage(checker);
 }
 
-// Every row of every strip decoded and coded anew.
-int ReencodeRows(TIFF_FILE *pFile, const TIFF_PAGE &page, OUTPUT *pOut, uint64_t cbHead)
+// Starts the next strip, or reads the next band of tiles.  0 with the
+// reason.
+int StartNextChunk(ROW_SOURCE *p)
 {
-    FAX_DECODER decoder;
-    FAX_ENCODER encoder;
-    FAX_ROW row;
-    StartFaxEncoder(&encoder, true);
-    const bool bInvert = page.dwPhotometric == 1;
-    uint32_t dwRow = 0;
-    for (uint32_t i = 0; i < page.cStrips; i++) {
-        uint64_t ibStrip = 0, cbStrip = 0;
-        if (!ReadTiffStrip(pFile, page, i, &ibStrip, &cbStrip)) {
-            *pOut->pReason = "the file cannot be read";
-            return 0;
-        }
-        FAX_STRIP strip = {GetCoding(page), page.dwWidth,
-                           std::min(page.dwRowsPerStrip, page.dwLength - dwRow), dwRow,
-                           page.dwFillOrder != 2};
-        if (!StartFaxStrip(&decoder, pFile->pSource, ibStrip, cbStrip, strip)) {
-            *pOut->pReason = decoder.reason;
-            return 0;
-        }
-        for (uint32_t r = 0; r < strip.cRows; r++) {
-            if (!DecodeFaxRow(&decoder, &row)) {
-                *pOut->pReason = decoder.reason;
+    const TIFF_IMAGE &image = p->pPage->image;
+    const TIFF_PLAN &plan = *p->pPlan;
+    BYTE_SOURCE *pSource = p->pFile->pSource;
+    uint64_t ibChunk = 0, cbChunk = 0;
+    if (plan.rows == TIFF_ROWS_TILES) {
+        const uint32_t iDown = static_cast<uint32_t>(p->iNext++);
+        for (uint32_t iAcross = 0; iAcross < p->tiles.cAcross; iAcross++) {
+            p->iChunk = uint64_t{iDown} * p->tiles.cAcross + iAcross;
+            if (!GetChunk(p, p->iChunk, &ibChunk, &cbChunk))
+                return 0;
+            if (!ReadTile(&p->tiles, pSource, iAcross, iDown, ibChunk, cbChunk)) {
+                DescribeDamage(p, p->tiles.reason);
                 return 0;
             }
-            if (bInvert)
-                InvertFaxRow(&row);
-            EncodeFaxRow(&encoder, row);
-            if (encoder.abOut.size() >= COPY_BUFFER) {
-                if (!WriteBytes(pOut, encoder.abOut.data(), encoder.abOut.size(), cbHead))
-                    return 0;
-                encoder.abOut.clear();
-            }
         }
-        dwRow += strip.cRows;
+        p->cLeft = GetBandRows(&p->tiles, iDown);
+        p->iBandRow = 0;
+        return 1;
     }
-    EndFaxRows(&encoder);
-    FinishFaxEncoder(&encoder);
-    return WriteBytes(pOut, encoder.abOut.data(), encoder.abOut.size(), cbHead);
+    p->iChunk = p->iNext++;
+    p->dwChunkRow = p->dwRow;
+    if (!GetChunk(p, p->iChunk, &ibChunk, &cbChunk))
+        return 0;
+    const uint32_t cRows = GetTiffStripRows(image, p->iChunk);
+    if (plan.rows == TIFF_ROWS_STRIPS) {
+        STRIP_FORMAT format = {plan.stripCoding, image.dwWidth, 1, 1, false, image.dwFillOrder != 2};
+        if (!StartStripReader(&p->strip, pSource, ibChunk, cbChunk, format, cRows, p->dwRow)) {
+            DescribeDamage(p, p->strip.reason);
+            return 0;
+        }
+    } else {
+        FAX_STRIP strip = {plan.coding, image.dwWidth, cRows, p->dwRow, image.dwFillOrder != 2};
+        if (!StartFaxStrip(&p->fax, pSource, ibChunk, cbChunk, strip)) {
+            DescribeDamage(p, p->fax.reason);
+            return 0;
+        }
+    }
+    p->cLeft = cRows;
+    return 1;
+}
+
+// The page's next row, its 1 bits black.  0 with the reason.
+int ReadRow(ROW_SOURCE *p, FAX_ROW *pRow)
+{
+    while (p->cLeft == 0)
+        if (!StartNextChunk(p))
+            return 0;
+    switch (p->pPlan->rows) {
+    case TIFF_ROWS_FAX:
+        if (!DecodeFaxRow(&p->fax, pRow)) {
+            DescribeDamage(p, p->fax.reason);
+            return 0;
+        }
+        break;
+    case TIFF_ROWS_STRIPS:
+        if (!ReadStripRow(&p->strip, p->abRow.data())) {
+            DescribeDamage(p, p->strip.reason);
+            return 0;
+        }
+        SetFaxRowFromBits(p->abRow.data(), p->pPage->image.dwWidth, pRow);
+        break;
+    case TIFF_ROWS_TILES:
+        SetFaxRowFromBits(GetBandRow(&p->tiles, p->iBandRow++), p->pPage->image.dwWidth, pRow);
+        break;
+    }
+    p->cLeft--;
+    p->dwRow++;
+    if (p->pPlan->bInvert)
+        InvertFaxRow(pRow);
+    return 1;
 }
 
 } // namespace
 
-int PrepareTiffPage(TIFF_FILE *pFile, const TIFF_PAGE &page, uint32_t dwXDpi, uint32_t dwYDpi,
-                    const char *pszPath, PREPARED_PAGE *pResult)
+uint64_t GetGroup4Bound(uint32_t dwWidth, uint32_t dwLength)
 {
-    pResult->method = page.method == TIFF_PAGE_JOIN ? PREPARED_JOINED : PREPARED_REENCODED;
-    pResult->cbStrip = 0;
-    pResult->reason.clear();
-    pResult->nFileError = 0;
-    pResult->bNotCreated = false;
-    if (page.method == TIFF_PAGE_REFUSED) {
-        pResult->reason = page.reason;
-        return 0;
-    }
-    if (dwXDpi == 0 || dwYDpi == 0) {
-        pResult->reason = "the page has no resolution to write";
-        return 0;
-    }
+    // A row's codes: a vertical code (7 bits at most) takes a0 one change
+    // on, a horizontal one (3 bits and two runs of at most 25 bits each,
+    // besides a 12-bit make-up code for each 2,560 pixels of them) two
+    // changes, a pass code (4 bits) two changes of the row above.  A row of
+    // w pixels has fewer than w changes, and the code that takes a0 to its
+    // end; so at most 27 bits a change and 2 a change above, 29 (w + 2)
+    // bits in all, and EOFB after the last row.
+    uint64_t qwBitsPerRow = 29 * (uint64_t{dwWidth} + 2) + 12 * (uint64_t{dwWidth} / 2560 + 1);
+    return (qwBitsPerRow * dwLength + 7) / 8 + 3;
+}
 
-    bool bJoin = page.method == TIFF_PAGE_JOIN;
-    // Joined strips larger than a file the library takes fail in the copy.
-    uint32_t cbJoined = static_cast<uint32_t>(std::min<uint64_t>(page.cbStripData, MAX_FILE));
-    HEAD head = bJoin ? BuildHead(page, page.dwFillOrder != 2, page.dwT4Options & TIFF_T4_FILL_BITS, dwXDpi, dwYDpi,
-                                  cbJoined)
-                      : BuildHead(page, true, TIFF_T4_FILL_BITS, dwXDpi, dwYDpi, 0);
+int PrepareTiffPage(TIFF_FILE *pFile, const TIFF_PAGE &page, const TIFF_PLAN &plan, uint64_t cbRoom,
+                    bool bKeepDamaged, const char *pszPath, PREPARED_PAGE *pResult)
+{
+    *pResult = PREPARED_PAGE{};
+    const TIFF_IMAGE &image = page.image;
+    if (plan.route != TIFF_ROUTE_PREPARE) {
+        pResult->reason = plan.route == TIFF_ROUTE_REFUSED ? plan.reason : "the page needs no preparing";
+        return 0;
+    }
+    const IMGFILE_INFO &info = plan.page.info;
+    FAX_G4_ENCODER encoder;
+    ROW_SOURCE rows;
+    if (!StartFaxG4Encoder(&encoder, image.dwWidth) || !StartRows(&rows, pFile, page, plan)) {
+        pResult->reason = rows.reason.empty() ? "the page cannot be coded as Group 4" : rows.reason;
+        return 0;
+    }
+    HEAD head = BuildHead(image.dwWidth, image.dwLength, info.dwXResolution, info.dwYResolution);
 
     // Declared before the file, which uses it until it is closed.
     std::vector<char> abFileBuffer(COPY_BUFFER);
@@ -263,18 +352,46 @@ int PrepareTiffPage(TIFF_FILE *pFile, const TIFF_PAGE &page, uint32_t dwXDpi, ui
     }
     std::unique_ptr<std::FILE, FILE_CLOSER> file(pNewFile);
     (void)std::setvbuf(file.get(), abFileBuffer.data(), _IOFBF, abFileBuffer.size());
-    OUTPUT out = {file.get(), 0, &pResult->reason, &pResult->nFileError};
-    int nResult = std::fwrite(head.abBytes.data(), 1, head.abBytes.size(), file.get()) == head.abBytes.size()
-                      ? 1
-                      : FailWrite(&out);
-    if (nResult)
-        nResult = bJoin ? JoinStrips(pFile, page, &out, head.abBytes.size())
-                        : ReencodeRows(pFile, page, &out, head.abBytes.size());
+    uint64_t cbBound = head.abBytes.size() + GetGroup4Bound(image.dwWidth, image.dwLength);
+    OUTPUT out = {file.get(), 0, std::min(cbRoom, cbBound), cbRoom < cbBound, pResult};
+    int nResult = WriteBytes(&out, head.abBytes.data(), head.abBytes.size());
 
-    // A re-encoded strip's length into its entry.
-    if (nResult && !bJoin) {
+    // The rows, coded as they come; past damage kept, white ones.
+    FAX_ROW row;
+    bool bWhiteFromHere = false;
+    for (uint32_t y = 0; nResult && y < image.dwLength; y++) {
+        if (!bWhiteFromHere && !ReadRow(&rows, &row)) {
+            if (!rows.bDamaged || !bKeepDamaged) {
+                pResult->reason = rows.reason;
+                pResult->bDamaged = rows.bDamaged;
+                nResult = 0;
+                break;
+            }
+            pResult->reason = rows.reason;
+            pResult->bDamaged = true;
+            bWhiteFromHere = true;
+        }
+        if (bWhiteFromHere)
+            row.adwRuns.assign(1, image.dwWidth);
+        if (!EncodeFaxG4Row(&encoder, row)) {
+            pResult->reason = "the page cannot be coded as Group 4";
+            nResult = 0;
+            break;
+        }
+        if (encoder.abOut.size() >= COPY_BUFFER) {
+            nResult = WriteBytes(&out, encoder.abOut.data(), encoder.abOut.size());
+            encoder.abOut.clear();
+        }
+    }
+    if (nResult) {
+        FinishFaxG4Encoder(&encoder);
+        nResult = WriteBytes(&out, encoder.abOut.data(), encoder.abOut.size());
+    }
+
+    // The strip's length into its entry.
+    if (nResult) {
         std::vector<uint8_t> abCount;
-        PutLe32(&abCount, static_cast<uint32_t>(out.cbStrip));
+        PutLe32(&abCount, static_cast<uint32_t>(out.cbWritten - head.abBytes.size()));
         errno = 0;
         if (std::fseek(file.get(), static_cast<long>(head.ibByteCount), SEEK_SET) != 0 ||
             std::fwrite(abCount.data(), 1, abCount.size(), file.get()) != abCount.size())
@@ -287,6 +404,6 @@ int PrepareTiffPage(TIFF_FILE *pFile, const TIFF_PAGE &page, uint32_t dwXDpi, ui
         (void)HostRemoveFile(pszPath);
         return 0;
     }
-    pResult->cbStrip = out.cbStrip;
+    pResult->cbFile = out.cbWritten;
     return 1;
 }

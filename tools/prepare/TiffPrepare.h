@@ -1,53 +1,60 @@
-// TiffPrepare.h - writing one black-and-white page of a TIFF file as a file
-// the library takes by construction: little-endian, one directory of
-// ImageWidth, ImageLength, BitsPerSample 1, Compression 3,
-// PhotometricInterpretation 0, FillOrder (2 only, when the data keeps it),
+// TiffPrepare.h - writing one black-and-white page of a TIFF file that the
+// library cannot take as it is (TiffPlan.h: TIFF_ROUTE_PREPARE) as a file
+// it takes by construction: little-endian, one directory of ImageWidth,
+// ImageLength, BitsPerSample 1, Compression 4, PhotometricInterpretation 0,
 // StripOffsets, SamplesPerPixel 1, RowsPerStrip, StripByteCounts,
-// XResolution, YResolution, T4Options and ResolutionUnit 2, each with a type
-// and count the library allows and in tag order, no PageNumber, next
-// directory 0; then the two resolutions and the one strip of Group 3
-// one-dimensional data.
+// XResolution, YResolution and ResolutionUnit 2, in tag order, next
+// directory 0; then the two resolutions and the one strip of Group 4 data,
+// ended by EOFB.
 //
-// The strip comes one of two ways, by the page's method (TiffFile.h):
-//  - TIFF_PAGE_JOIN: the page's strips' bytes in order, copied without
-//    decoding, keeping the page's FillOrder (the library reverses the bits)
-//    and its fill-bit option;
-//  - TIFF_PAGE_REENCODE: the page decoded row by row and each row coded
-//    anew, an EOL before it and one after the last, FillOrder 1; inverted for
-//    PhotometricInterpretation 1, so that black stays black.  The EOLs are
-//    written byte-aligned (fill bits, T4Options 4): every row then starts on
-//    a byte boundary, so that a reader that loses its place finds the next
-//    row again, at an average cost of half a byte a row.
-// Both stream through buffers of 64 KiB: memory does not grow with the page.
+// The page's rows are decoded one at a time (FaxDecode.h for fax codings,
+// PackBits and uncompressed strips, StripRead.h for LZW and Deflate,
+// TileRead.h for tiles), inverted where the page's 1 bits are white so
+// that black stays black in the white-is-0 file, and coded as Group 4, the
+// smallest of the lossless fax codings.  The page's Orientation is not
+// written: the record asks for it (PlanPage), as for a page taken as it
+// is.  The decoding is the check of the page's data: a page that does not
+// decode is damaged.  Everything streams through buffers of 64 KiB, the
+// decoder's two rows and, for tiles, one band of tiles: memory does not
+// grow with the page's length.
+//
+// Bounds: the file stops growing, and the page is refused, when it would
+// pass what the caller says the document can still hold (its 2^31 limit
+// less what is in it), or what Group 4 can take at most for a page of this
+// size (GetGroup4Bound), whichever is less; so no page writes more than its
+// page in the PDF will hold.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "tools/decide/TiffPlan.h"
 #include "tools/input/TiffFile.h"
 
-enum PREPARED_METHOD : uint32_t {
-    PREPARED_JOINED,
-    PREPARED_REENCODED,
-};
-
 struct PREPARED_PAGE {
-    PREPARED_METHOD method; // how the strip was made
-    uint64_t cbStrip;       // the strip's bytes in the written file
-    std::string reason;     // why the page could not be prepared
+    uint64_t cbFile;     // the written file's bytes
+    std::string reason;  // why the page could not be prepared
+    bool bDamaged;       // the page's data is damaged: reason says where
+                         // ("damaged at row 1,207 (longer than the page is wide)")
+    bool bTooLarge;      // the prepared page would not fit the document
     // When the file itself failed, not the page: the system's error, and
     // whether the file could not even be created.
     int nFileError;
     bool bNotCreated;
 };
 
-// Writes page (of *pFile, as ReadTiffPage gave it) to a new file at pszPath
-// (made by HostCreateNewFile: never over a name that exists, through the
-// private folder's handle), its resolutions given as dwXDpi and dwYDpi
-// pixels per inch (at least 1: the host's choice for the page).  The caller
-// chooses the folder and removes the file after use.  1 with *pResult saying how the strip was
-// made; 0 with pResult->reason ("the image data is damaged: row 12 is
-// longer than the page is wide", "cannot be written: ..."), the file
-// removed.  A page the reader refused is refused here too.
-int PrepareTiffPage(TIFF_FILE *pFile, const TIFF_PAGE &page, uint32_t dwXDpi, uint32_t dwYDpi,
-                    const char *pszPath, PREPARED_PAGE *pResult);
+// The most bytes a Group 4 strip of dwLength rows of dwWidth pixels can
+// take: every row's codes at their longest, and EOFB.
+uint64_t GetGroup4Bound(uint32_t dwWidth, uint32_t dwLength);
+
+// Writes page (of *pFile, as ReadTiffPage gave it, planned as plan) to a
+// new file at pszPath (made by HostCreateNewFile: never over a name that
+// exists, through the private folder's handle), its resolutions the
+// record's.  cbRoom is the most the file may take.  With bKeepDamaged a
+// page whose data is damaged is written all the same, with the rows that
+// decoded before the damage and white rows from there on, and reason and
+// bDamaged say where.  The caller chooses the folder and removes the file
+// after use.  1 with *pResult; 0 with pResult->reason ("damaged at row 12
+// (...)", "the prepared page cannot be written: ..."), the file removed.
+int PrepareTiffPage(TIFF_FILE *pFile, const TIFF_PAGE &page, const TIFF_PLAN &plan, uint64_t cbRoom,
+                    bool bKeepDamaged, const char *pszPath, PREPARED_PAGE *pResult);

@@ -48,6 +48,8 @@ page=$here/page.ps
 for device in tiffg3 tiffg32d tiffg4 tiffcrle; do
     "${gs[@]}" -r204x196 -sDEVICE=$device -sOutputFile="$out/gs-$device.tif" "$page"
 done
+# As a fax server stores a reception: 2-D, FillOrder 2.
+"${gs[@]}" -r204x196 -sDEVICE=tiffg32d -dFillOrder=2 -sOutputFile="$out/gs-tiffg32d-lsb.tif" "$page"
 "${gs[@]}" -r50 -sDEVICE=tiffgray -sCompression=lzw -sOutputFile="$out/gs-tiffgray.tif" "$page"
 "${gs[@]}" -r30 -sDEVICE=tiff24nc -sCompression=lzw -sOutputFile="$out/gs-tiff24nc.tif" "$page"
 "${gs[@]}" -r204x196 -sDEVICE=faxg3 -sOutputFile=gs-%d.g3 "$page"
@@ -72,12 +74,22 @@ pamtotiff -g3 -rowsperstrip=40 -xresolution=80 -yresolution=77 -resolutionunit=c
 pamtotiff -g3 -lsb2msb -fill -rowsperstrip=25 page-1.pbm >"$out/pamtotiff-g3-lsb-fill.tif"
 pamtotiff -g4 -minisblack page-1.pbm >"$out/pamtotiff-g4-minisblack.tif"
 pamtotiff -packbits page-2.pbm >"$out/pamtotiff-packbits.tif"
+# The first page with a last row that ends in black, coded without an EOL
+# after it.
+pbmmake -white 1600 1 >white.pbm
+pbmmake -black 128 1 >black.pbm
+pamcat -lr white.pbm black.pbm >last-row.pbm
+pamcat -tb page-1.pbm last-row.pbm >black-last-row.pbm
+pamtotiff -g3 -rowsperstrip=164 black-last-row.pbm >"$out/pamtotiff-g3-black-last-row.tif"
 
 # libtiff's tiffcp.
 tiffcp -c g3:2d:fill -r 16 "$out/gs-tiffg3.tif" "$out/tiffcp-g3-2d-fill-strips.tif"
 tiffcp -c g3:2d standard.tif "$out/tiffcp-g3-2d-k2.tif"
 tiffcp -c g4 -f lsb2msb "$out/gs-tiffg3.tif,1" "$out/tiffcp-g4-lsb.tif"
 tiffcp "$out/gs-tiffg3.tif,0" "$out/gs-tiffgray.tif,0" "$out/gs-tiffg4.tif,1" "$out/tiffcp-mixed.tif"
+tiffcp -B -c g4 -f lsb2msb "$out/gs-tiffg3.tif,0" "$out/tiffcp-g4-lsb-big-endian.tif"
+tiffcp -c g4 -t -w 512 -l 128 "$out/gs-tiffg3.tif,1" "$out/tiffcp-g4-tiled.tif"
+tiffcp -8 -c g4 "$out/gs-tiffg3.tif" "$out/tiffcp-bigtiff.tif"
 
 # ImageMagick.
 "$convert" page-1.pbm -compress Fax "$out/im-fax.tif"

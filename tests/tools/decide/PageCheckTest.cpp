@@ -105,7 +105,7 @@ TEST(PageCheckTest, OrientationGoesIntoTheRecord)
         {ORIENTATION_UNREADABLE, 0, 1, " cannot be read"},
     };
     for (IMAGE_KIND kind : {IMAGE_JPEG, IMAGE_TIFF}) {
-        uint32_t dwType = kind == IMAGE_TIFF ? IMGFILE_TYPE_TIFF : IMGFILE_TYPE_JPEG;
+        uint32_t dwType = kind == IMAGE_TIFF ? IMGFILE_TYPE_TIFF_PAGE : IMGFILE_TYPE_JPEG;
         std::string tag = kind == IMAGE_TIFF ? "its TIFF Orientation" : "its EXIF Orientation";
         for (bool bStored : {false, true}) {
             for (const Case &c : cases) {

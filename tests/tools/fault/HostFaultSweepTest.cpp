@@ -2,8 +2,9 @@
 // publishing and preparation paths, and the library's create and writes,
 // failed in turn in orvimgpdf_fault (tools/platform/HostFault.h).
 //
-// A clean run of a document of a JPEG, two Group 4 pages prepared in the
-// temporary folder and a fax file that goes in as it is counts the calls
+// A clean run of a document of a JPEG, two modified Huffman pages coded as
+// Group 4 in the temporary folder and a fax file that goes in as it is
+// counts the calls
 // of each kind; then the run is made again once for every one of them,
 // with that call failing.  Three ways to publish: the rename that never
 // replaces, the hard link where a file system has no such rename, and
@@ -24,11 +25,6 @@
 
 namespace {
 
-// A run's exit status when such a call fails: ANY_STATUS is 1, or 0 where
-// the host made the page another way (a fax file the library failed to add
-// as it is goes in prepared) and the PDF is the clean run's.
-constexpr int ANY_STATUS = -1;
-
 struct KIND_CASE {
     const char *pszKind;
     int nStatus;
@@ -37,7 +33,7 @@ struct KIND_CASE {
 // A failed removal is tried again; everything else costs a page or the PDF.
 const KIND_CASE KIND_CASES[] = {
     {"create", 1}, {"write", 1}, {"close", 1}, {"rename", 1},         {"link", 1},
-    {"unlink", 0}, {"mkdir", 1}, {"rmdir", 0}, {"library-create", 1}, {"library-write", ANY_STATUS},
+    {"unlink", 0}, {"mkdir", 1}, {"rmdir", 0}, {"library-create", 1}, {"library-write", 1},
 };
 
 struct FAMILY {
@@ -61,7 +57,7 @@ protected:
         m_tmp = Path("tmp");
         std::filesystem::create_directory(m_out);
         std::filesystem::create_directory(m_tmp);
-        m_images = Sample("colour.jpg") + " " + Producer("gs-tiffg4.tif") + " " + Sample("fax.tif");
+        m_images = Sample("colour.jpg") + " " + Producer("gs-tiffcrle.tif") + " " + Sample("fax.tif");
     }
 
     RUN RunFaulty(const FAMILY &family, const std::string &faults)
@@ -88,11 +84,7 @@ protected:
     void CheckRun(const FAMILY &family, const RUN &run, int nStatus, const std::string &clean,
                   const std::string &where)
     {
-        if (nStatus == ANY_STATUS) {
-            EXPECT_TRUE(run.nStatus == 0 || run.nStatus == 1) << where << ": " << run.err;
-        } else {
-            EXPECT_EQ(run.nStatus, nStatus) << where << ": " << run.err;
-        }
+        EXPECT_EQ(run.nStatus, nStatus) << where << ": " << run.err;
         std::string pdf = family.bToStdout ? run.out : (PathExists(m_out + "/out.pdf") ? ReadBytes(m_out + "/out.pdf") : "");
         if (run.nStatus == 0) {
             EXPECT_EQ(run.err, "") << where;

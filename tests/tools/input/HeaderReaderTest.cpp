@@ -231,41 +231,49 @@ TEST(HeaderReaderTest, JpegKindAndOrientation)
     }
 }
 
+// A TIFF page of these tags and an empty strip.
+std::string Page(bool bBig, std::vector<TAG> tags, uint32_t dwIfdOffset = 8)
+{
+    tags.push_back({TIFF_TAG_STRIP_OFFSETS, TIFF_TYPE_LONG, {8}});
+    tags.push_back({TIFF_TAG_STRIP_BYTE_COUNTS, TIFF_TYPE_LONG, {0}});
+    return Tiff(bBig, tags, dwIfdOffset);
+}
+
 // A TIFF file's first page read from memory: its size and density, or
-// HEADER_BAD when the file or its page is refused (the reason is the
+// HEADER_BAD when the file or its page cannot be read (the reason is the
 // reader's, tested with it).
 TEST(HeaderReaderTest, TiffSizeAndDensity)
 {
     const std::vector<HEADER_CASE> cases = {
-        {"inch", Tiff(false, {Width(1728), Length(1143), XRes(204, 1), YRes(98, 1), Unit(2)}), HEADER_OK,
+        {"inch", Page(false, {Width(1728), Length(1143), XRes(204, 1), YRes(98, 1), Unit(2)}), HEADER_OK,
          1728, 1143, 204, 98},
-        {"big-endian, inch", Tiff(true, {Width(1728), Length(2286), XRes(204, 1), YRes(196, 1), Unit(2)}),
+        {"big-endian, inch", Page(true, {Width(1728), Length(2286), XRes(204, 1), YRes(196, 1), Unit(2)}),
          HEADER_OK, 1728, 2286, 204, 196},
-        {"no ResolutionUnit: inch", Tiff(false, {Width(100), Length(200), XRes(300, 1), YRes(300, 1)}),
+        {"no ResolutionUnit: inch", Page(false, {Width(100), Length(200), XRes(300, 1), YRes(300, 1)}),
          HEADER_OK, 100, 200, 300, 300},
-        {"centimetre, rounded", Tiff(false, {Width(100), Length(200), XRes(80, 1), YRes(40, 1), Unit(3)}),
+        {"centimetre, rounded", Page(false, {Width(100), Length(200), XRes(80, 1), YRes(40, 1), Unit(3)}),
          HEADER_OK, 100, 200, 203, 102},
-        {"big-endian centimetre", Tiff(true, {Width(100), Length(200), XRes(1181, 10), YRes(1181, 10), Unit(3)}),
+        {"big-endian centimetre", Page(true, {Width(100), Length(200), XRes(1181, 10), YRes(1181, 10), Unit(3)}),
          HEADER_OK, 100, 200, 300, 300},
-        {"unit none", Tiff(false, {Width(100), Length(200), XRes(1, 1), YRes(2, 1), Unit(1)}), HEADER_OK,
+        {"unit none", Page(false, {Width(100), Length(200), XRes(1, 1), YRes(2, 1), Unit(1)}), HEADER_OK,
          100, 200, 0, 0},
-        {"fractions round half up", Tiff(false, {Width(100), Length(200), XRes(1995, 10), YRes(1994, 10)}),
+        {"fractions round half up", Page(false, {Width(100), Length(200), XRes(1995, 10), YRes(1994, 10)}),
          HEADER_OK, 100, 200, 200, 199},
-        {"zero denominator", Tiff(false, {Width(100), Length(200), XRes(200, 0), YRes(200, 0)}), HEADER_OK,
+        {"zero denominator", Page(false, {Width(100), Length(200), XRes(200, 0), YRes(200, 0)}), HEADER_OK,
          100, 200, 0, 0},
-        {"XResolution only", Tiff(false, {Width(100), Length(200), XRes(204, 1)}), HEADER_OK, 100, 200, 204, 204},
-        {"resolutions as TIFF_TYPE_SHORT", Tiff(false, {Width(100), Length(200), {282, TIFF_TYPE_SHORT, {150}}, {283, TIFF_TYPE_SHORT, {75}}}),
+        {"XResolution only", Page(false, {Width(100), Length(200), XRes(204, 1)}), HEADER_OK, 100, 200, 204, 204},
+        {"resolutions as TIFF_TYPE_SHORT", Page(false, {Width(100), Length(200), {282, TIFF_TYPE_SHORT, {150}}, {283, TIFF_TYPE_SHORT, {75}}}),
          HEADER_OK, 100, 200, 150, 75},
-        {"no resolution tags", Tiff(false, {Width(1728), Length(1100)}), HEADER_OK, 1728, 1100, 0, 0},
-        {"TIFF_TYPE_LONG width, TIFF_TYPE_SHORT length", Tiff(true, {Width(70000, TIFF_TYPE_LONG), Length(9, TIFF_TYPE_SHORT)}), HEADER_OK, 70000, 9, 0, 0},
-        {"fraction past the end: no density", Tiff(false, {Width(1), Length(1), XRes(204, 1)}).substr(0, 8 + 2 + 36 + 4),
+        {"no resolution tags", Page(false, {Width(1728), Length(1100)}), HEADER_OK, 1728, 1100, 0, 0},
+        {"TIFF_TYPE_LONG width, TIFF_TYPE_SHORT length", Page(true, {Width(70000, TIFF_TYPE_LONG), Length(9, TIFF_TYPE_SHORT)}), HEADER_OK, 70000, 9, 0, 0},
+        {"fraction past the end: no density", Page(false, {Width(1), Length(1), XRes(204, 1)}).substr(0, 8 + 2 + 60 + 4),
          HEADER_OK, 1, 1, 0, 0},
-        {"no ImageWidth", Tiff(false, {Length(1100), XRes(204, 1), YRes(98, 1)}), HEADER_BAD, 0, 0, 0, 0},
-        {"no ImageLength", Tiff(false, {Width(1728), XRes(204, 1), YRes(98, 1)}), HEADER_BAD, 0, 0, 0, 0},
-        {"ImageWidth 0", Tiff(false, {Width(0), Length(10)}), HEADER_BAD, 0, 0, 0, 0},
-        {"ImageWidth as TIFF_TYPE_RATIONAL", Tiff(false, {{256, TIFF_TYPE_RATIONAL, {10, 1}}, Length(10)}), HEADER_BAD, 0, 0, 0, 0},
-        {"directory past the end", Tiff(false, {Width(1), Length(1)}, 4000), HEADER_BAD, 0, 0, 0, 0},
-        {"BigTIFF", std::string("II+\0\x08\0\0\0\0\0\0\0\0\0\0\0", 16), HEADER_BAD, 0, 0, 0, 0},
+        {"no ImageWidth", Page(false, {Length(1100), XRes(204, 1), YRes(98, 1)}), HEADER_BAD, 0, 0, 0, 0},
+        {"no ImageLength", Page(false, {Width(1728), XRes(204, 1), YRes(98, 1)}), HEADER_BAD, 0, 0, 0, 0},
+        {"ImageWidth 0", Page(false, {Width(0), Length(10)}), HEADER_BAD, 0, 0, 0, 0},
+        {"ImageWidth as TIFF_TYPE_RATIONAL", Page(false, {{256, TIFF_TYPE_RATIONAL, {10, 1}}, Length(10)}), HEADER_BAD, 0, 0, 0, 0},
+        {"directory past the end", Page(false, {Width(1), Length(1)}, 4000), HEADER_BAD, 0, 0, 0, 0},
+        {"BigTIFF of no pages", std::string("II+\0\x08\0\0\0\0\0\0\0\0\0\0\0", 16), HEADER_BAD, 0, 0, 0, 0},
         {"TIFF header cut", std::string("II*\0\x08", 5), HEADER_BAD, 0, 0, 0, 0},
         {"II with another version", std::string("II\x2B\x01\x08\0\0\0", 8), HEADER_BAD, 0, 0, 0, 0},
     };
@@ -278,17 +286,12 @@ TEST(HeaderReaderTest, TiffSizeAndDensity)
         std::string reason;
         bool bOpened = OpenTiffFile(&source, &file, &reason) != 0;
         bool bRead = bOpened && ReadTiffPage(&file, &page) != 0;
-        // Without strips every page here is refused in the end; a page that
-        // has its size was read as far as its strips.
-        bool bSized = bRead && page.dwWidth != 0 && page.dwLength != 0 &&
-                      page.reason.find("directory is damaged: Image") == std::string::npos &&
-                      page.reason.find("outside the file") == std::string::npos &&
-                      page.reason.find("past the end of the file") == std::string::npos;
-        EXPECT_EQ(bSized, c.status == HEADER_OK) << c.pszWhy << ": " << reason << page.reason;
+        bool bSized = bRead && page.damage.empty();
+        EXPECT_EQ(bSized, c.status == HEADER_OK) << c.pszWhy << ": " << reason << page.damage;
         if (c.status != HEADER_OK)
             continue;
-        EXPECT_EQ(page.dwWidth, c.dwWidth) << c.pszWhy;
-        EXPECT_EQ(page.dwLength, c.dwHeight) << c.pszWhy;
+        EXPECT_EQ(page.image.dwWidth, c.dwWidth) << c.pszWhy;
+        EXPECT_EQ(page.image.dwLength, c.dwHeight) << c.pszWhy;
         EXPECT_EQ(page.dwXDpi, c.dwXDensity) << c.pszWhy;
         EXPECT_EQ(page.dwYDpi, c.dwYDensity) << c.pszWhy;
     }
@@ -320,8 +323,8 @@ TEST(HeaderReaderTest, SampleFiles)
             TIFF_FILE file;
             TIFF_PAGE page{};
             ASSERT_TRUE(OpenTiffFile(&image.source, &file, &problem) && ReadTiffPage(&file, &page)) << problem;
-            EXPECT_TRUE(page.bTryAsIs) << c.pszName;
-            dwWidth = page.dwWidth, dwHeight = page.dwLength, dwX = page.dwXDpi, dwY = page.dwYDpi;
+            EXPECT_EQ(page.damage, "") << c.pszName;
+            dwWidth = page.image.dwWidth, dwHeight = page.image.dwLength, dwX = page.dwXDpi, dwY = page.dwYDpi;
         }
         EXPECT_EQ(dwWidth, c.dwWidth) << c.pszName;
         EXPECT_EQ(dwHeight, c.dwHeight) << c.pszName;

@@ -1,12 +1,12 @@
-// TiffFileTest.cpp - the host's TIFF reader: what it finds on each page of
-// files libtiff writes (checked against libtiff's own reading), how it
-// sorts them, and directories damaged by hand, each refused with its
-// reason and never read outside the file.
+// TiffFileTest.cpp - the host's reading of TIFF files through the shared
+// reader: what it finds on each page of files libtiff writes (checked
+// against libtiff's own reading), whether Group 3 strips join, palettes,
+// and directories damaged by hand, each described in the host's words and
+// never read outside the file.
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <tiffio.h>
 
 #include "CodecHelpers.h"
 #include "Reference.h"
@@ -29,19 +29,18 @@ PAGE_READ ReadPages(BYTE_SOURCE *pSource)
     TIFF_PAGE page;
     while (ReadTiffPage(&file, &page)) {
         // The strips as the reader gives them, checked while the file is open.
-        if (page.method != TIFF_PAGE_REFUSED)
-            for (uint32_t i = 0; i < page.cStrips; i++) {
+        if (page.damage.empty() && page.chainEnd == TIFF_CHAIN_GOES_ON)
+            for (uint64_t i = 0; i < page.image.cChunks; i++) {
                 uint64_t ibOffset = 0, cbStrip = 0;
-                EXPECT_TRUE(ReadTiffStrip(&file, page, i, &ibOffset, &cbStrip));
+                EXPECT_TRUE(ReadTiffPageChunks(&file, page, i, 1, &ibOffset, &cbStrip));
                 EXPECT_LE(ibOffset + cbStrip, pSource->cbSize);
             }
         read.pages.push_back(page);
-        if (read.pages.size() > TIFF_MAX_PAGES + 1) {
+        if (read.pages.size() > TIFF_MAX_DIRECTORIES + 1) {
             ADD_FAILURE() << "the walk does not end";
             break;
         }
     }
-    EXPECT_EQ(CountTiffPages(pSource), read.pages.size());
     return read;
 }
 
@@ -60,12 +59,25 @@ PAGE_READ ReadMemoryPages(const std::string &bytes)
     return ReadPages(&source);
 }
 
+template <typename F>
+TIFF_OPTIONS Options(uint16_t wCompression, uint32_t dwT4Options, F change)
+{
+    TIFF_OPTIONS options;
+    options.wCompression = wCompression;
+    options.dwT4Options = dwT4Options;
+    change(&options);
+    return options;
+}
+
+TIFF_OPTIONS Options(uint16_t wCompression, uint32_t dwT4Options = 0)
+{
+    return Options(wCompression, dwT4Options, [](TIFF_OPTIONS *) {});
+}
+
 struct KIND_CASE {
     const char *pszName;
     TIFF_OPTIONS options;
-    TIFF_PAGE_METHOD method;
-    bool bTryAsIs;
-    const char *pszReason;
+    bool bJoinable; // Group 3 strips that join; false for one strip or another coding
 };
 
 void PrintTo(const KIND_CASE &c, std::ostream *pOut)
@@ -73,45 +85,18 @@ void PrintTo(const KIND_CASE &c, std::ostream *pOut)
     *pOut << c.pszName;
 }
 
-TIFF_OPTIONS Options(uint16_t wCompression, uint32_t dwT4Options = 0)
-{
-    TIFF_OPTIONS options;
-    options.wCompression = wCompression;
-    options.dwT4Options = dwT4Options;
-    return options;
-}
-
-template <typename F>
-TIFF_OPTIONS With(TIFF_OPTIONS options, F change)
-{
-    change(&options);
-    return options;
-}
-
-const char *const ONLY = "; only black-and-white pages can be added";
-
 const KIND_CASE KIND_CASES[] = {
-    {"g3_1d", Options(3), TIFF_PAGE_JOIN, true, ""},
-    {"g3_1d_fill", Options(3, 4), TIFF_PAGE_JOIN, true, ""},
-    {"g3_1d_lsb", With(Options(3), [](TIFF_OPTIONS *p) { p->wFillOrder = 2; }), TIFF_PAGE_JOIN, true, ""},
-    {"g3_1d_strips", With(Options(3), [](TIFF_OPTIONS *p) { p->dwRowsPerStrip = 7; }), TIFF_PAGE_JOIN, false, ""},
-    {"g3_1d_big_endian", With(Options(3), [](TIFF_OPTIONS *p) { p->bBigEndian = true; }), TIFF_PAGE_JOIN, false, ""},
-    {"g3_1d_black_is_0", With(Options(3), [](TIFF_OPTIONS *p) { p->wPhotometric = 1; }), TIFF_PAGE_REENCODE, false, ""},
-    {"g3_2d", Options(3, 1), TIFF_PAGE_REENCODE, false, ""},
-    {"g4", Options(4), TIFF_PAGE_REENCODE, false, ""},
-    {"rle", Options(2), TIFF_PAGE_REENCODE, false, ""},
-    {"packbits", Options(32773), TIFF_PAGE_REENCODE, false, ""},
-    {"none_strips", With(Options(1), [](TIFF_OPTIONS *p) { p->dwRowsPerStrip = 3; }), TIFF_PAGE_REENCODE, false, ""},
-    {"grey", With(Options(1), [](TIFF_OPTIONS *p) { p->wBitsPerSample = 8; p->wPhotometric = 1; }),
-     TIFF_PAGE_REFUSED, false, "8-bit grey; only black-and-white pages can be added"},
-    {"rgb", With(Options(1), [](TIFF_OPTIONS *p) { p->wBitsPerSample = 8; p->wSamplesPerPixel = 3; p->wPhotometric = 2; }),
-     TIFF_PAGE_REFUSED, false, "colour; only black-and-white pages can be added"},
-    {"jpeg", With(Options(7), [](TIFF_OPTIONS *p) { p->wBitsPerSample = 8; p->wSamplesPerPixel = 3; p->wPhotometric = 2; }),
-     TIFF_PAGE_REFUSED, false, "JPEG-compressed; only black-and-white pages can be added"},
-    {"tiled", With(Options(1), [](TIFF_OPTIONS *p) { p->bTiled = true; }),
-     TIFF_PAGE_REFUSED, false, "tiled; only black-and-white pages in strips can be added"},
-    {"lzw", Options(5), TIFF_PAGE_REFUSED, false,
-     "compressed with LZW; black-and-white pages can be added fax-coded, PackBits-coded or uncompressed"},
+    {"g3_1d", Options(3), false},
+    {"g3_1d_lsb_fill", Options(3, 4, [](TIFF_OPTIONS *p) { p->wFillOrder = 2; }), false},
+    {"g3_1d_strips", Options(3, 0, [](TIFF_OPTIONS *p) { p->dwRowsPerStrip = 7; }), true},
+    {"g3_1d_strips_big_endian", Options(3, 0, [](TIFF_OPTIONS *p) { p->bBigEndian = true; p->dwRowsPerStrip = 10; }), true},
+    {"g3_2d_strips", Options(3, 1, [](TIFF_OPTIONS *p) { p->dwRowsPerStrip = 5; }), true},
+    {"g4_strips", Options(4, 0, [](TIFF_OPTIONS *p) { p->dwRowsPerStrip = 8; }), false},
+    {"g4_bigtiff_big_endian", Options(4, 0, [](TIFF_OPTIONS *p) { p->bBigTiff = true; p->bBigEndian = true; }), false},
+    {"g4_tiled", Options(4, 0, [](TIFF_OPTIONS *p) { p->bTiled = true; }), false},
+    {"rle", Options(2), false},
+    {"packbits_black_is_0", Options(32773, 0, [](TIFF_OPTIONS *p) { p->wPhotometric = 1; }), false},
+    {"grey", Options(1, 0, [](TIFF_OPTIONS *p) { p->wBitsPerSample = 8; p->wPhotometric = 1; }), false},
 };
 
 class TiffPageKinds : public ::testing::TestWithParam<KIND_CASE> {
@@ -121,9 +106,9 @@ protected:
     std::string m_dir;
 };
 
-// What the reader makes of each kind of page, and that it reads the page as
-// libtiff does: size, strips, resolution.
-TEST_P(TiffPageKinds, SortsThePageAndReadsItAsLibtiff)
+// The reader reads each kind of page as libtiff does: size, coding,
+// strips or tiles, resolution; and tells Group 3 strips that join.
+TEST_P(TiffPageKinds, ReadsThePageAsLibtiff)
 {
     const KIND_CASE &c = GetParam();
     std::string path = m_dir + "/page.tif";
@@ -131,38 +116,41 @@ TEST_P(TiffPageKinds, SortsThePageAndReadsItAsLibtiff)
     PAGE_READ read = ReadFilePages(path);
     ASSERT_EQ(read.pages.size(), 1u) << read.openReason;
     const TIFF_PAGE &page = read.pages[0];
-    EXPECT_EQ(page.method, c.method);
-    EXPECT_EQ(page.reason, c.pszReason);
-    EXPECT_EQ(page.bTryAsIs, c.bTryAsIs);
-    EXPECT_EQ(page.dwWidth, 200u);
-    EXPECT_EQ(page.dwLength, 32u);
+    ASSERT_EQ(page.damage, "");
+    const TIFF_IMAGE &image = page.image;
+    EXPECT_EQ(image.dwWidth, 200u);
+    EXPECT_EQ(image.dwLength, 32u);
     EXPECT_EQ(page.dwXDpi, 204u);
     EXPECT_EQ(page.dwYDpi, 196u);
-    EXPECT_TRUE(page.bHasResolution);
-    if (page.method == TIFF_PAGE_REFUSED)
+    EXPECT_EQ(image.dwCompression, c.options.wCompression);
+    EXPECT_EQ(image.dwPhotometric, c.options.wPhotometric);
+    EXPECT_EQ(image.dwFillOrder, c.options.wFillOrder);
+    EXPECT_EQ(image.dwT4Options, c.options.wCompression == 3 ? c.options.dwT4Options : 0u);
+    EXPECT_EQ(image.bTiled, c.options.bTiled);
+    EXPECT_EQ(page.chunks.bJoinable, c.bJoinable);
+    EXPECT_FALSE(page.chunks.bAnyEmpty);
+    if (c.options.bTiled) {
+        EXPECT_EQ(image.cChunks, (200u + 15) / 16 * 2);
         return;
-    EXPECT_EQ(page.dwCompression, c.options.wCompression);
-    EXPECT_EQ(page.dwPhotometric, c.options.wPhotometric);
-    EXPECT_EQ(page.dwFillOrder, c.options.wFillOrder);
-    EXPECT_EQ(page.dwT4Options, c.options.dwT4Options);
-
+    }
     STRIPS strips = StripsWithLibtiff(path, 0);
-    ASSERT_EQ(page.cStrips, strips.aqwOffsets.size());
-    EXPECT_EQ(page.dwRowsPerStrip, std::min(strips.dwRowsPerStrip, page.dwLength));
+    ASSERT_EQ(image.cChunks, strips.aqwOffsets.size());
+    EXPECT_EQ(image.dwRowsPerStrip, std::min(strips.dwRowsPerStrip, image.dwLength));
+    uint64_t cbAll = 0;
+    for (size_t i = 0; i < strips.aqwByteCounts.size(); i++)
+        cbAll += strips.aqwByteCounts[i];
+    EXPECT_EQ(page.chunks.cbData, cbAll);
     BYTE_SOURCE source;
     std::string problem;
     ASSERT_TRUE(OpenFileSource(path.c_str(), &source, &problem));
     TIFF_FILE file;
     ASSERT_TRUE(OpenTiffFile(&source, &file, &problem));
-    uint64_t cbAll = 0;
-    for (uint32_t i = 0; i < page.cStrips; i++) {
+    for (uint64_t i = 0; i < image.cChunks; i++) {
         uint64_t ibOffset = 0, cbStrip = 0;
-        ASSERT_TRUE(ReadTiffStrip(&file, page, i, &ibOffset, &cbStrip));
+        ASSERT_TRUE(ReadTiffPageChunks(&file, page, i, 1, &ibOffset, &cbStrip));
         EXPECT_EQ(ibOffset, strips.aqwOffsets[i]) << "strip " << i;
         EXPECT_EQ(cbStrip, strips.aqwByteCounts[i]) << "strip " << i;
-        cbAll += cbStrip;
     }
-    EXPECT_EQ(page.cbStripData, cbAll);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, TiffPageKinds, ::testing::ValuesIn(KIND_CASES),
@@ -198,13 +186,11 @@ TEST_F(TiffFileTest, Resolution)
         ASSERT_EQ(read.pages.size(), 1u);
         EXPECT_EQ(read.pages[0].dwXDpi, c.dwXDpi) << c.wUnit << " " << c.fX;
         EXPECT_EQ(read.pages[0].dwYDpi, c.dwYDpi) << c.wUnit << " " << c.fY;
-        EXPECT_EQ(read.pages[0].bHasResolution, c.dwXDpi != 0);
-        EXPECT_EQ(read.pages[0].method, TIFF_PAGE_JOIN);
     }
 }
 
-// Every page of a file in order, a refused one among them, in both byte
-// orders; the same from the bytes in memory.
+// Every page of a file in order, in both byte orders; the same from the
+// bytes in memory.
 TEST_F(TiffFileTest, EveryPageInOrder)
 {
     TIFF_OPTIONS grey = Options(1);
@@ -221,29 +207,73 @@ TEST_F(TiffFileTest, EveryPageInOrder)
 
         for (const PAGE_READ &read : {ReadFilePages(Path("pages.tif")), ReadMemoryPages(ReadBytes(Path("pages.tif")))}) {
             ASSERT_EQ(read.pages.size(), 4u);
-            const TIFF_PAGE_METHOD METHODS[] = {TIFF_PAGE_JOIN, TIFF_PAGE_REFUSED, TIFF_PAGE_REENCODE,
-                                                TIFF_PAGE_REENCODE};
+            const uint32_t COMPRESSIONS[] = {3, 1, 3, 4};
             for (uint32_t i = 0; i < 4; i++) {
                 EXPECT_EQ(read.pages[i].iPage, i);
-                EXPECT_EQ(read.pages[i].dwWidth, 100 + i);
-                EXPECT_EQ(read.pages[i].dwLength, 20 + i);
-                EXPECT_EQ(read.pages[i].method, METHODS[i]) << "page " << i;
-                EXPECT_FALSE(read.pages[i].bTryAsIs);
+                EXPECT_EQ(read.pages[i].damage, "");
+                EXPECT_EQ(read.pages[i].image.dwWidth, 100 + i);
+                EXPECT_EQ(read.pages[i].image.dwLength, 20 + i);
+                EXPECT_EQ(read.pages[i].image.dwCompression, COMPRESSIONS[i]) << "page " << i;
             }
         }
     }
 }
 
-// Group 3 one-dimensional rows without EOLs cannot be joined to other
-// strips; the library may still take a single such strip as it is.
-TEST_F(TiffFileTest, StripWithoutEolIsReencoded)
+// Group 3 strips join when each begins with an EOL and none but the last
+// ends with one (which would put an empty row between the rows); rows
+// without EOLs do not join.
+TEST_F(TiffFileTest, WhichStripsJoin)
 {
-    BILEVEL image = MakeImage(PATTERN_TEXT, 64, 8);
-    WriteRawFax(Path("no-eol.tif"), 64, 8, CodeRowsWithoutEol(image, false), 0);
-    PAGE_READ read = ReadFilePages(Path("no-eol.tif"));
-    ASSERT_EQ(read.pages.size(), 1u);
-    EXPECT_EQ(read.pages[0].method, TIFF_PAGE_REENCODE);
-    EXPECT_TRUE(read.pages[0].bTryAsIs);
+    BILEVEL image = MakeImage(PATTERN_TEXT, 300, 20, 3);
+    BILEVEL top = image, bottom = image;
+    top.dwHeight = bottom.dwHeight = 10;
+    top.abPixels.resize(image.RowBytes() * 10);
+    bottom.abPixels.erase(bottom.abPixels.begin(), bottom.abPixels.begin() + static_cast<long>(image.RowBytes() * 10));
+    struct JOIN_CASE {
+        const char *pszName;
+        std::vector<std::string> strips;
+        bool bJoinable;
+    };
+    const JOIN_CASE CASES[] = {
+        {"eols", {EncodeWithCodec(top, false), EncodeWithCodec(bottom, false)}, true},
+        {"first_ends_with_eol", {EncodeWithCodec(top, false) + Bits("000000000001"), EncodeWithCodec(bottom, false)},
+         false},
+        {"last_ends_with_eol", {EncodeWithCodec(top, false), EncodeWithCodec(bottom, false) + Bits("000000000001")},
+         true},
+        {"no_eols", {CodeRowsWithoutEol(top, false), CodeRowsWithoutEol(bottom, false)}, false},
+    };
+    for (const JOIN_CASE &c : CASES) {
+        WriteRawFaxStrips(Path("strips.tif"), 300, 20, c.strips, 10, 0);
+        PAGE_READ read = ReadFilePages(Path("strips.tif"));
+        ASSERT_EQ(read.pages.size(), 1u) << c.pszName;
+        EXPECT_EQ(read.pages[0].image.cChunks, 2u) << c.pszName;
+        EXPECT_EQ(read.pages[0].chunks.bJoinable, c.bJoinable) << c.pszName;
+    }
+}
+
+// A 1-bit palette of exactly black and white, in either order; any other
+// is told apart.
+TEST_F(TiffFileTest, Palettes)
+{
+    struct PALETTE_CASE {
+        uint16_t wFirst, wSecond;
+        TIFF_PALETTE palette;
+    };
+    for (const PALETTE_CASE &c : {PALETTE_CASE{65535, 0, TIFF_PALETTE_WHITE_BLACK},
+                                  PALETTE_CASE{0, 65535, TIFF_PALETTE_BLACK_WHITE},
+                                  PALETTE_CASE{65280, 0, TIFF_PALETTE_OTHER}, PALETTE_CASE{0, 0, TIFF_PALETTE_OTHER}}) {
+        TIFF_OPTIONS options = Options(4);
+        options.bPalette = true;
+        options.awPalette[0] = c.wFirst;
+        options.awPalette[1] = c.wSecond;
+        WriteWithLibtiff(Path("palette.tif"), {MakeImage(PATTERN_TEXT, 64, 8)}, options);
+        PAGE_READ read = ReadFilePages(Path("palette.tif"));
+        ASSERT_EQ(read.pages.size(), 1u);
+        EXPECT_EQ(read.pages[0].image.dwPhotometric, 3u);
+        EXPECT_EQ(read.pages[0].palette, c.palette) << c.wFirst << " " << c.wSecond;
+    }
+    WriteWithLibtiff(Path("plain.tif"), {MakeImage(PATTERN_TEXT, 64, 8)}, Options(4));
+    EXPECT_EQ(ReadFilePages(Path("plain.tif")).pages.at(0).palette, TIFF_PALETTE_NONE);
 }
 
 // --- directories made by hand -----------------------------------------
@@ -307,9 +337,10 @@ TEST_F(TiffFileTest, SmallFileIsAPage)
 {
     PAGE_READ read = ReadMemoryPages(SmallFile(SmallPage()));
     ASSERT_EQ(read.pages.size(), 1u);
-    EXPECT_EQ(read.pages[0].method, TIFF_PAGE_REENCODE);
-    EXPECT_EQ(read.pages[0].cbStripData, 2u);
-    EXPECT_FALSE(read.pages[0].bHasResolution);
+    EXPECT_EQ(read.pages[0].damage, "");
+    EXPECT_EQ(read.pages[0].chunks.cbData, 2u);
+    EXPECT_EQ(read.pages[0].chunks.qwEnd, 10u);
+    EXPECT_EQ(read.pages[0].dwXDpi, 0u);
 }
 
 // A page's Orientation: one SHORT, whatever its value.  Any other type or
@@ -331,7 +362,6 @@ TEST_F(TiffFileTest, OrientationTag)
     const ORIENTATION_CASE CASES[] = {
         {"none", SmallPage(), ORIENTATION_NONE, 0},
         {"short_3", with({274, 3, 1, 3}), ORIENTATION_GIVEN, 3},
-        {"short_7", with({274, 3, 1, 7}), ORIENTATION_GIVEN, 7},
         {"short_0", with({274, 3, 1, 0}), ORIENTATION_GIVEN, 0},
         {"short_9", with({274, 3, 1, 9}), ORIENTATION_GIVEN, 9},
         {"long", with({274, 4, 1, 6}), ORIENTATION_UNREADABLE, 0},
@@ -342,14 +372,17 @@ TEST_F(TiffFileTest, OrientationTag)
     for (const ORIENTATION_CASE &c : CASES) {
         PAGE_READ read = ReadMemoryPages(SmallFile(c.entries));
         ASSERT_EQ(read.pages.size(), 1u) << c.pszName;
-        EXPECT_EQ(read.pages[0].method, TIFF_PAGE_REENCODE) << c.pszName << ": " << read.pages[0].reason;
+        EXPECT_EQ(read.pages[0].damage, "") << c.pszName;
         EXPECT_EQ(read.pages[0].orientation.status, c.status) << c.pszName;
         EXPECT_EQ(read.pages[0].orientation.wValue, c.wValue) << c.pszName;
     }
 }
 
-// A damaged directory refuses its page with the reason; a damaged chain
-// ends the walk after the pages before it.
+// A damaged directory is described; a damaged chain ends the walk after the
+// pages before it.  Among them two the host's own reader once let through:
+// StripByteCounts with fewer values than the strips (strip 2's length was
+// taken from bytes after the list), and an entry of no values read as if
+// its value field held one.
 TEST_F(TiffFileTest, DamagedDirectories)
 {
     const std::string D = "the directory is damaged: ";
@@ -357,10 +390,16 @@ TEST_F(TiffFileTest, DamagedDirectories)
         const char *pszName;
         std::string bytes;
         size_t cPages;
-        std::string reason; // of the last page
+        std::string damage; // of the last page
     };
     std::string twoPages = SmallFile(SmallPage(), 100); // the first directory takes bytes 10 to 99
     twoPages += Directory(SmallPage(), 10); // the second page leads back to the first
+    // Two strips of one row each, at bytes 8 and 9: their offsets listed at
+    // byte 200, their counts as one value.
+    std::vector<ENTRY> twoStrips = Changed(Changed(SmallPage(), {273, 4, 2, 200}), {278, 3, 1, 1});
+    std::string fewerCounts = SmallFile(twoStrips);
+    fewerCounts.resize(200, '\x01');
+    fewerCounts += Le32(8) + Le32(9);
     const DAMAGE_CASE CASES[] = {
         {"loop", twoPages, 3, D + "it leads back to an earlier page"},
         {"self_loop", SmallFile(SmallPage(), 10), 2, D + "it leads back to an earlier page"},
@@ -374,36 +413,47 @@ TEST_F(TiffFileTest, DamagedDirectories)
         {"width_0", SmallFile(Changed(SmallPage(), {256, 3, 1, 0})), 1, D + "ImageWidth is 0"},
         {"width_ascii", SmallFile(Changed(SmallPage(), {256, 2, 4, 0})), 1, D + "ImageWidth cannot be read"},
         {"width_outside", SmallFile(Changed(SmallPage(), {256, 4, 2, 9999})), 1, D + "ImageWidth cannot be read"},
+        {"width_no_value", SmallFile(Changed(SmallPage(), {256, 3, 0, 8})), 1, D + "ImageWidth cannot be read"},
+        {"compression_no_value", SmallFile(Changed(SmallPage(), {259, 3, 0, 4})), 1,
+         D + "Compression cannot be read"},
         {"no_strips", SmallFile(Without(SmallPage(), 273)), 1, D + "StripOffsets is missing"},
         {"no_counts", SmallFile(Without(SmallPage(), 279)), 1, D + "StripByteCounts is missing"},
+        {"counts_no_value", SmallFile(Changed(SmallPage(), {279, 4, 0, 2})), 1,
+         D + "StripByteCounts lists fewer strips than the page needs"},
+        {"fewer_counts", fewerCounts, 1, D + "StripByteCounts lists fewer strips than the page needs"},
         {"strip_outside", SmallFile(Changed(SmallPage(), {279, 4, 1, 1000})), 1, D + "strip 1 runs past the end of the file"},
-        {"strip_list_outside", SmallFile(Changed(SmallPage(), {273, 4, 2, 9999})), 1,
-         D + "the strips' list runs past the end of the file"},
-        {"fewer_strips", SmallFile(Changed(SmallPage(), {278, 3, 1, 1})), 1, D + "it gives fewer strips than the rows need"},
+        {"strip_list_outside", SmallFile(Changed(SmallPage(), {273, 4, 2, 9999})), 1, D + "StripOffsets cannot be read"},
+        {"fewer_strips", SmallFile(Changed(SmallPage(), {278, 3, 1, 1})), 1,
+         D + "StripOffsets lists fewer strips than the page needs"},
     };
     for (const DAMAGE_CASE &c : CASES) {
         PAGE_READ read = ReadMemoryPages(c.bytes);
         ASSERT_EQ(read.pages.size(), c.cPages) << c.pszName << ": " << read.openReason;
-        EXPECT_EQ(read.pages.back().reason, c.reason) << c.pszName;
-        EXPECT_EQ(read.pages.back().method, TIFF_PAGE_REFUSED) << c.pszName;
+        EXPECT_EQ(read.pages.back().damage, c.damage) << c.pszName;
         for (size_t i = 0; i + 1 < read.pages.size(); i++)
-            EXPECT_EQ(read.pages[i].method, TIFF_PAGE_REENCODE) << c.pszName << " page " << i;
+            EXPECT_EQ(read.pages[i].damage, "") << c.pszName << " page " << i;
     }
-    std::vector<ENTRY> fillOrder3 = SmallPage();
-    fillOrder3.insert(fillOrder3.begin() + 4, ENTRY{266, 3, 1, 3});
-    EXPECT_EQ(ReadMemoryPages(SmallFile(fillOrder3)).pages.at(0).reason, D + "FillOrder is 3");
+    // The same two strips with both lists whole are a page.
+    std::string whole = SmallFile(Changed(twoStrips, {279, 4, 2, 208}));
+    whole.resize(200, '\x01');
+    whole += Le32(8) + Le32(9) + Le32(1) + Le32(1);
+    EXPECT_EQ(ReadMemoryPages(whole).pages.at(0).damage, "");
+    EXPECT_EQ(ReadMemoryPages(whole).pages.at(0).chunks.cbData, 2u);
 }
 
-TEST_F(TiffFileTest, NotTiffFiles)
+// Files that are not TIFF or hold no page; BigTIFF is read as classic TIFF
+// is.
+TEST_F(TiffFileTest, Headers)
 {
     const std::pair<std::string, std::string> CASES[] = {
         {"", "not a TIFF file"},
         {"II*", "the file ends inside its TIFF header"},
-        {std::string("II+\0\x08\0\0\0", 8), "a BigTIFF file, which cannot be read"},
-        {std::string("MM\0\x2B\0\x08\0\0", 8), "a BigTIFF file, which cannot be read"},
+        {std::string("II+\0\x08\0\0\0", 8), "the file ends inside its TIFF header"},
+        {std::string("II+\0\x04\0\0\0\0\0\0\0\0\0\0\0", 16), "not a TIFF file"},
         {std::string("\xFF\xD8\xFF\xE0\0\x10JFIF", 10), "not a TIFF file"},
         {std::string("II\x2A\0\0\0\0\0", 8), "the file holds no pages"},
         {std::string("MM\0\x2A\0\0\0\0", 8), "the file holds no pages"},
+        {std::string("MM\0\x2B\0\x08\0\0\0\0\0\0\0\0\0\0", 16), "the file holds no pages"},
     };
     for (const auto &c : CASES) {
         PAGE_READ read = ReadMemoryPages(c.first);

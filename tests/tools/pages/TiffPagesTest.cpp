@@ -1,6 +1,6 @@
 // TiffPagesTest.cpp - a TIFF file's pages into an open document: a fax
-// file the library takes as it is waits, as every page call does, for
-// another program that holds it locked, and still goes in as it is.
+// page the library takes as it is waits, as every page call does, for
+// another program that holds its file locked, and still goes in as it is.
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -40,12 +40,13 @@ TEST_F(TiffPagesTest, AsIsPageWaitsForALockedFile)
     });
     IMAGE_WAIT wait{10, 0};
     TIFF_PAGE_REPORT report;
-    ASSERT_EQ(AddNextTiffPage(&pages, 0, 0, false, output, 1, &wait, &report), 1);
+    const TIFF_PAGE_OPTIONS options{};
+    ASSERT_EQ(AddNextTiffPage(&pages, options, output, 1, &wait, &report), 1);
     release.join();
     EXPECT_EQ(report.outcome, PAGE_ADDED) << report.problem;
     EXPECT_EQ(report.method, PAGE_AS_IS) << "prepared from the file another program held";
     EXPECT_GE(wait.msWaited, 200u);
-    EXPECT_EQ(AddNextTiffPage(&pages, 0, 0, false, output, 2, &wait, &report), 0);
+    EXPECT_EQ(AddNextTiffPage(&pages, options, output, 2, &wait, &report), 0);
     EXPECT_EQ(OrvImgPdfClose(), 1);
     EXPECT_TRUE(QpdfCheckClean(pdf));
     unsetenv("TMPDIR");

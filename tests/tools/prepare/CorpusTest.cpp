@@ -1,8 +1,10 @@
 // CorpusTest.cpp - every page of every file in tests/data/producers, made
-// by real fax and imaging programs: sorted as expected, and each page that
-// can be added prepared, taken by the library and decoded by libtiff to
-// the source page's pixels.  A single-page file the library may take as it
-// is gets that verdict from the library itself.
+// by real fax and imaging programs: planned as expected; where its data is
+// Group 3 or Group 4, the library's own verdict on the page as it is (the
+// TIFF page kind, by its index) is the host's plan, both ways, and the
+// check of coded data passes it; every page that is prepared (and, for
+// --compact, every page the library takes but single-strip Group 4) is
+// taken by the library and decoded by libtiff to the source page's pixels.
 #include <string>
 #include <vector>
 
@@ -10,17 +12,17 @@
 
 #include "Reference.h"
 #include "TestSupport.h"
+#include "tools/decide/TiffCheck.h"
 #include "tools/prepare/TiffPrepare.h"
 
 namespace {
 
-constexpr TIFF_PAGE_METHOD J = TIFF_PAGE_JOIN, R = TIFF_PAGE_REENCODE, X = TIFF_PAGE_REFUSED;
-
+// A: as it is, in one strip; J: as it is, strips the library joins; G:
+// coded as Group 4; X: refused.
 struct CORPUS_CASE {
     const char *pszFile;
-    std::vector<TIFF_PAGE_METHOD> methods;
+    const char *pszRoutes; // one letter a page
     const char *pszRefusal; // of the refused pages
-    int nAsIs;              // the library's verdict on the file as it is; -1: not tried
 };
 
 void PrintTo(const CORPUS_CASE &c, std::ostream *pOut)
@@ -28,84 +30,119 @@ void PrintTo(const CORPUS_CASE &c, std::ostream *pOut)
     *pOut << c.pszFile;
 }
 
+const char *const ONLY = "; only black-and-white pages can be added";
 const CORPUS_CASE CORPUS[] = {
-    {"efix.tif", {J}, "", 1},
-    {"gs-faxg3.tif", {J, J}, "", -1},
-    {"gs-tiff24nc.tif", {X, X}, "colour; only black-and-white pages can be added", -1},
-    {"gs-tiffcrle.tif", {R, R}, "", -1},
-    {"gs-tiffg3.tif", {J, J}, "", -1},
-    {"gs-tiffg32d.tif", {R, R}, "", -1},
-    {"gs-tiffg4.tif", {R, R}, "", -1},
-    {"gs-tiffgray.tif", {X, X}, "8-bit grey; only black-and-white pages can be added", -1},
-    {"im-fax.tif", {J}, "", 0},
-    {"im-group4.tif", {R, R}, "", -1},
-    {"im-jpeg.tif", {X}, "JPEG-compressed; only black-and-white pages can be added", -1},
-    {"im-tiled.tif", {X}, "tiled; only black-and-white pages in strips can be added", -1},
-    {"mgetty-fax2tiff.tif", {R, R}, "", -1},
-    {"mgetty-g3cat.tif", {J}, "", 0},
-    {"netpbm-pbmtog3.tif", {J}, "", 0},
-    {"pamtotiff-g3-lsb-fill.tif", {J}, "", -1},
-    {"pamtotiff-g3-strips-cm.tif", {J}, "", -1},
-    {"pamtotiff-g4-minisblack.tif", {R}, "", -1},
-    {"pamtotiff-packbits.tif", {R}, "", -1},
-    {"pillow-group3.tif", {R}, "", -1},
-    {"pillow-group4.tif", {R}, "", -1},
-    {"pillow-packbits.tif", {R}, "", -1},
-    {"pillow-raw.tif", {R}, "", -1},
-    {"pillow-tiff_ccitt.tif", {R}, "", -1},
-    {"tiffcp-g3-2d-fill-strips.tif", {R, R}, "", -1},
-    {"tiffcp-g3-2d-k2.tif", {R, R}, "", -1},
-    {"tiffcp-g4-lsb.tif", {R}, "", -1},
-    {"tiffcp-mixed.tif", {J, X, R}, "8-bit grey; only black-and-white pages can be added", -1},
+    {"efix.tif", "A", ""},
+    {"gs-faxg3.tif", "AA", ""},
+    {"gs-tiff24nc.tif", "XX", "colour; only black-and-white pages can be added"},
+    {"gs-tiffcrle.tif", "GG", ""},
+    {"gs-tiffg3.tif", "AA", ""},
+    {"gs-tiffg32d.tif", "AA", ""},
+    {"gs-tiffg32d-lsb.tif", "AA", ""},
+    {"gs-tiffg4.tif", "AA", ""},
+    {"gs-tiffgray.tif", "XX", "8-bit grey; only black-and-white pages can be added"},
+    {"im-fax.tif", "A", ""},
+    {"im-group4.tif", "AA", ""},
+    {"im-jpeg.tif", "X", "JPEG-compressed; only black-and-white pages can be added"},
+    {"im-tiled.tif", "G", ""},
+    {"mgetty-fax2tiff.tif", "AA", ""},
+    {"mgetty-g3cat.tif", "A", ""},
+    {"netpbm-pbmtog3.tif", "A", ""},
+    {"pamtotiff-g3-black-last-row.tif", "A", ""},
+    {"pamtotiff-g3-lsb-fill.tif", "J", ""},
+    {"pamtotiff-g3-strips-cm.tif", "J", ""},
+    {"pamtotiff-g4-minisblack.tif", "G", ""},
+    {"pamtotiff-packbits.tif", "G", ""},
+    {"pillow-group3.tif", "A", ""},
+    {"pillow-group4.tif", "A", ""},
+    {"pillow-packbits.tif", "G", ""},
+    {"pillow-raw.tif", "G", ""},
+    {"pillow-tiff_ccitt.tif", "G", ""},
+    {"tiffcp-bigtiff.tif", "AA", ""},
+    {"tiffcp-g3-2d-fill-strips.tif", "JJ", ""},
+    {"tiffcp-g3-2d-k2.tif", "AA", ""},
+    {"tiffcp-g4-lsb.tif", "A", ""},
+    {"tiffcp-g4-lsb-big-endian.tif", "A", ""},
+    {"tiffcp-g4-tiled.tif", "G", ""},
+    {"tiffcp-mixed.tif", "AXA", "8-bit grey; only black-and-white pages can be added"},
 };
+
+char RouteLetter(const TIFF_PLAN &plan)
+{
+    switch (plan.route) {
+    case TIFF_ROUTE_AS_IS:
+        return plan.bJoined ? 'J' : 'A';
+    case TIFF_ROUTE_PREPARE:
+        return 'G';
+    case TIFF_ROUTE_REFUSED:
+        break;
+    }
+    return 'X';
+}
 
 class ProducerFiles : public TempDirTest, public ::testing::WithParamInterface<CORPUS_CASE> {};
 
-TEST_P(ProducerFiles, EveryPageAsExpectedAndAsLibtiffDecodesIt)
+TEST_P(ProducerFiles, EveryPageAsPlannedAndAsLibtiffDecodesIt)
 {
     const CORPUS_CASE &c = GetParam();
     std::string source = DataPath(std::string("producers/") + c.pszFile);
-    ASSERT_EQ(CountWithLibtiff(source), static_cast<int>(c.methods.size()));
+    const std::string routes = c.pszRoutes;
+    ASSERT_EQ(CountWithLibtiff(source), static_cast<int>(routes.size()));
 
     BYTE_SOURCE bytes;
     std::string problem;
     ASSERT_TRUE(OpenFileSource(source.c_str(), &bytes, &problem)) << problem;
     TIFF_FILE file;
     ASSERT_TRUE(OpenTiffFile(&bytes, &file, &problem)) << problem;
-    EXPECT_EQ(CountTiffPages(&bytes), c.methods.size());
 
     std::string pdf = Path("out.pdf");
     ASSERT_EQ(OrvImgPdfOpen(pdf.c_str()), 1);
     TIFF_PAGE page;
+    FAX_CHECKER checker;
     size_t cPages = 0, cAdded = 0;
     while (ReadTiffPage(&file, &page)) {
-        ASSERT_LT(cPages, c.methods.size());
-        EXPECT_EQ(page.method, c.methods[cPages]) << "page " << cPages;
-        EXPECT_EQ(page.bTryAsIs, c.nAsIs >= 0) << "page " << cPages;
+        ASSERT_LT(cPages, routes.size());
+        SCOPED_TRACE("page " + std::to_string(page.iPage));
+        TIFF_PLAN plan, compact;
+        ASSERT_TRUE(PlanTiffPage(page, TIFF_PLAN_OPTIONS{0, 0, false, false}, &plan));
+        ASSERT_TRUE(PlanTiffPage(page, TIFF_PLAN_OPTIONS{0, 0, false, true}, &compact));
+        EXPECT_EQ(RouteLetter(plan), routes[cPages]) << plan.reason;
         cPages++;
-        if (page.method == TIFF_PAGE_REFUSED) {
-            EXPECT_EQ(page.reason, c.pszRefusal);
+        if (plan.route == TIFF_ROUTE_REFUSED) {
+            EXPECT_EQ(plan.reason, c.pszRefusal);
             continue;
         }
-        uint32_t dwXDpi = page.bHasResolution ? page.dwXDpi : 200;
-        uint32_t dwYDpi = page.bHasResolution ? page.dwYDpi : 200;
-        IMGFILE_INFO info = ImageInfo(IMGFILE_TYPE_TIFF, page.dwWidth, page.dwLength, dwXDpi, dwYDpi);
-        if (page.bTryAsIs) {
+
+        // Fax data: the library takes the page as it is exactly when the
+        // host would give it so, and none of these producers' pages is
+        // damaged.
+        if (plan.bCheckable && !page.image.bTiled) {
+            TIFF_CHECK_RESULT check;
+            EXPECT_TRUE(CheckTiffPageData(&file, page, plan, &checker, &check)) << check.problem;
+            TIFF_CHECK_JOB job;
+            ASSERT_TRUE(LoadTiffCheck(&file, page, plan, &job));
+            RunTiffCheck(&job);
+            EXPECT_TRUE(job.result.bWhole) << job.result.problem;
+            IMGFILE_INFO info = plan.page.info;
+            info.dwFileType = IMGFILE_TYPE_TIFF_PAGE | IMGFILE_PAGE_INDEX(page.iPage);
             int nAsIs = OrvImgPdfFileWrite(source.c_str(), &info);
-            EXPECT_EQ(nAsIs, c.nAsIs) << "the library's verdict on the file as it is";
+            EXPECT_EQ(nAsIs, plan.bTakenAsIs ? 1 : 0) << "the library's verdict on the page as it is";
             cAdded += static_cast<size_t>(nAsIs);
         }
 
-        std::string prepared = Path("page" + std::to_string(page.iPage) + ".tif");
-        PREPARED_PAGE result;
-        ASSERT_TRUE(PrepareTiffPage(&file, page, dwXDpi, dwYDpi, prepared.c_str(), &result)) << result.reason;
-        EXPECT_EQ(result.method, page.method == TIFF_PAGE_JOIN ? PREPARED_JOINED : PREPARED_REENCODED);
-        EXPECT_TRUE(LookWithLibtiff(prepared, 0) == LookWithLibtiff(source, static_cast<int>(page.iPage)))
-            << "page " << page.iPage;
-        EXPECT_EQ(OrvImgPdfFileWrite(prepared.c_str(), &info), 1) << "page " << page.iPage;
-        cAdded++;
+        for (const TIFF_PLAN *pPlan : {&plan, &compact}) {
+            if (pPlan->route != TIFF_ROUTE_PREPARE)
+                continue;
+            std::string prepared = Path("page" + std::to_string(page.iPage) + (pPlan == &plan ? "" : "c") + ".tif");
+            PREPARED_PAGE result;
+            ASSERT_TRUE(PrepareTiffPage(&file, page, *pPlan, 0x7FFFFFFF, false, prepared.c_str(), &result))
+                << result.reason;
+            EXPECT_TRUE(LookWithLibtiff(prepared, 0) == LookWithLibtiff(source, static_cast<int>(page.iPage)));
+            EXPECT_EQ(OrvImgPdfFileWrite(prepared.c_str(), &pPlan->page.info), 1);
+            cAdded++;
+        }
     }
-    EXPECT_EQ(cPages, c.methods.size());
+    EXPECT_EQ(cPages, routes.size());
     EXPECT_EQ(OrvImgPdfClose(), cAdded > 0 ? 1 : 0);
     if (cAdded > 0) {
         EXPECT_TRUE(QpdfCheckStructure(pdf));

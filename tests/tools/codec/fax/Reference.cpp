@@ -53,7 +53,7 @@ void WritePixels(TIFF *pTiff, const BILEVEL &page, const TIFF_OPTIONS &options)
         return;
     }
     if (options.bTiled) {
-        const uint32_t dwTile = 16;
+        const uint32_t dwTile = options.dwTileSize;
         std::vector<uint8_t> tile(dwTile / 8 * dwTile);
         for (uint32_t ty = 0; ty < page.dwHeight; ty += dwTile)
             for (uint32_t tx = 0; tx < page.dwWidth; tx += dwTile) {
@@ -176,7 +176,10 @@ void WritePagesWithLibtiff(const std::string &path, const std::vector<BILEVEL> &
                            const std::vector<TIFF_OPTIONS> &allOptions)
 {
     (void)g_bQuiet;
-    TIFF_PTR tiff(TIFFOpen(path.c_str(), allOptions.at(0).bBigEndian ? "wb" : "wl"));
+    std::string mode = allOptions.at(0).bBigEndian ? "wb" : "wl";
+    if (allOptions.at(0).bBigTiff)
+        mode += "8";
+    TIFF_PTR tiff(TIFFOpen(path.c_str(), mode.c_str()));
     ASSERT_TRUE(tiff) << path;
     TIFF *pTiff = tiff.get();
     for (const BILEVEL &page : pages) {
@@ -187,7 +190,11 @@ void WritePagesWithLibtiff(const std::string &path, const std::vector<BILEVEL> &
         TIFFSetField(pTiff, TIFFTAG_SAMPLESPERPIXEL, options.wSamplesPerPixel);
         TIFFSetField(pTiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
         TIFFSetField(pTiff, TIFFTAG_COMPRESSION, options.wCompression);
-        TIFFSetField(pTiff, TIFFTAG_PHOTOMETRIC, options.wPhotometric);
+        TIFFSetField(pTiff, TIFFTAG_PHOTOMETRIC, options.bPalette ? uint16_t{PHOTOMETRIC_PALETTE} : options.wPhotometric);
+        if (options.bPalette) {
+            uint16_t awMap[2] = {options.awPalette[0], options.awPalette[1]};
+            TIFFSetField(pTiff, TIFFTAG_COLORMAP, awMap, awMap, awMap);
+        }
         TIFFSetField(pTiff, TIFFTAG_FILLORDER, options.wFillOrder);
         if (options.wCompression == COMPRESSION_CCITTFAX3)
             TIFFSetField(pTiff, TIFFTAG_GROUP3OPTIONS, options.dwT4Options);
@@ -197,8 +204,8 @@ void WritePagesWithLibtiff(const std::string &path, const std::vector<BILEVEL> &
             TIFFSetField(pTiff, TIFFTAG_RESOLUTIONUNIT, options.wResolutionUnit);
         }
         if (options.bTiled) {
-            TIFFSetField(pTiff, TIFFTAG_TILEWIDTH, 16);
-            TIFFSetField(pTiff, TIFFTAG_TILELENGTH, 16);
+            TIFFSetField(pTiff, TIFFTAG_TILEWIDTH, options.dwTileSize);
+            TIFFSetField(pTiff, TIFFTAG_TILELENGTH, options.dwTileSize);
         } else {
             TIFFSetField(pTiff, TIFFTAG_ROWSPERSTRIP,
                          options.dwRowsPerStrip != 0 ? options.dwRowsPerStrip : page.dwHeight);
@@ -227,8 +234,26 @@ BILEVEL DecodeWithLibtiff(const std::string &path, int iPage)
     TIFFGetFieldDefaulted(pTiff, TIFFTAG_SAMPLESPERPIXEL, &wSamples);
     EXPECT_EQ(wBits, 1);
     EXPECT_EQ(wSamples, 1);
-    EXPECT_EQ(static_cast<size_t>(TIFFScanlineSize(pTiff)), image.RowBytes());
     image.abPixels.assign(image.RowBytes() * image.dwHeight, 0);
+    if (TIFFIsTiled(pTiff)) {
+        uint32_t dwTileWidth = 0, dwTileLength = 0;
+        TIFFGetField(pTiff, TIFFTAG_TILEWIDTH, &dwTileWidth);
+        TIFFGetField(pTiff, TIFFTAG_TILELENGTH, &dwTileLength);
+        std::vector<uint8_t> tile(static_cast<size_t>(TIFFTileSize(pTiff)));
+        for (uint32_t ty = 0; ty < image.dwHeight; ty += dwTileLength)
+            for (uint32_t tx = 0; tx < image.dwWidth; tx += dwTileWidth) {
+                if (TIFFReadTile(pTiff, tile.data(), tx, ty, 0, 0) < 0) {
+                    ADD_FAILURE() << path << " page " << iPage << ": libtiff cannot decode the tile at " << tx
+                                  << ", " << ty;
+                    return image;
+                }
+                for (uint32_t y = 0; y < dwTileLength && ty + y < image.dwHeight; y++)
+                    for (uint32_t x = 0; x < dwTileWidth && tx + x < image.dwWidth; x++)
+                        image.SetPixel(tx + x, ty + y, (tile[y * (dwTileWidth / 8) + x / 8] >> (7 - x % 8)) & 1);
+            }
+        return image;
+    }
+    EXPECT_EQ(static_cast<size_t>(TIFFScanlineSize(pTiff)), image.RowBytes());
     for (uint32_t y = 0; y < image.dwHeight; y++)
         if (TIFFReadScanline(pTiff, image.Row(y), y, 0) != 1) {
             ADD_FAILURE() << path << " page " << iPage << ": libtiff cannot decode row " << y;
@@ -268,7 +293,11 @@ BILEVEL LookWithLibtiff(const std::string &path, int iPage)
     TIFF_PTR tiff = OpenPage(path, iPage);
     if (tiff)
         TIFFGetField(tiff.get(), TIFFTAG_PHOTOMETRIC, &wPhotometric);
-    return wPhotometric == PHOTOMETRIC_MINISBLACK ? Inverted(image) : image;
+    // A palette of black, then white: index 1 is white.
+    uint16_t *pwRed = nullptr, *pwGreen = nullptr, *pwBlue = nullptr;
+    bool bBlackFirst = wPhotometric == PHOTOMETRIC_PALETTE && tiff &&
+                       TIFFGetField(tiff.get(), TIFFTAG_COLORMAP, &pwRed, &pwGreen, &pwBlue) && pwRed[0] == 0;
+    return wPhotometric == PHOTOMETRIC_MINISBLACK || bBlackFirst ? Inverted(image) : image;
 }
 
 std::string CodeRowsWithoutEol(const BILEVEL &image, bool bByteAlign)

@@ -58,6 +58,12 @@ struct TIFF_OPTIONS {
     uint16_t wBitsPerSample = 1;  // for pages that are not black and white
     uint16_t wSamplesPerPixel = 1;
     bool bTiled = false;
+    uint32_t dwTileSize = 16;     // tiles of this width and length
+    bool bBigTiff = false;
+    // A palette page (PhotometricInterpretation 3) with these two colours,
+    // each 16-bit red, green and blue alike: index 0's, then index 1's.
+    bool bPalette = false;
+    uint16_t awPalette[2] = {65535, 0};
 };
 
 // Writes the pages with libtiff, each with the options.  Pages with more
@@ -86,7 +92,8 @@ struct STRIPS {
 STRIPS StripsWithLibtiff(const std::string &path, int iPage);
 
 // The page's pixels as they look: 1 for black, whatever the photometric
-// interpretation the file gives (libtiff's decoding and its tag).
+// interpretation the file gives (libtiff's decoding and its tag, or its
+// palette of black and white).
 BILEVEL LookWithLibtiff(const std::string &path, int iPage);
 
 // Modified Huffman codes of the rows' runs, with no EOLs: the bytes of a
