@@ -1,34 +1,17 @@
 // TiffPages.cpp - a TIFF file's pages into the document, one at a time.
 //
-// Local functions: EnsurePrepareFolder, TryAsIs, ReopenPage,
-// DescribeFolderTrouble, AddPreparedPage, DescribeChainEnd.
+// Local functions: TryAsIs, ReopenPage, AddPreparedPage, DescribeChainEnd.
 #include "tools/pages/TiffPages.h"
 
 #include "OrvImgPDF.h"
 #include "tools/decide/PageCheck.h"
 #include "tools/output/Cleanup.h"
+#include "tools/pages/PrepareFolder.h"
 #include "tools/platform/HostFile.h"
 #include "tools/platform/QuotedName.h"
 #include "tools/prepare/TiffPrepare.h"
 
 namespace {
-
-// The private folder for prepared pages, made at the first one; it stays
-// on the cleanup list until the run ends.
-std::string g_prepareFolder;
-uint64_t g_cPrepared = 0;
-
-// 0 with *pProblem, a whole message about the temporary folder.
-int EnsurePrepareFolder(std::string *pProblem)
-{
-    if (!g_prepareFolder.empty())
-        return 1;
-    if (!MakePrivateTempFolder(&g_prepareFolder, pProblem)) {
-        g_prepareFolder.clear();
-        return 0;
-    }
-    return 1;
-}
 
 enum TRY_RESULT {
     TRY_ADDED,
@@ -72,25 +55,6 @@ int ReopenPage(TIFF_PAGES *pPages, TIFF_PAGE *pPage, std::string *pProblem)
     return 1;
 }
 
-// Why the temporary folder cannot take the prepared page, when it is the
-// folder's trouble and not the page's: it holds no more (full, the quota,
-// the file-size limit), or no file can be made in it.  "" when the page
-// alone failed.
-std::string DescribeFolderTrouble(const PREPARED_PAGE &result)
-{
-    switch (ClassifyHostError(result.nFileError)) {
-    case HOST_ERROR_DEVICE_FULL:
-        return "the device is full";
-    case HOST_ERROR_QUOTA:
-        return "the disk quota is used up";
-    case HOST_ERROR_TOO_LARGE:
-        return "a prepared page would grow past the file-size limit";
-    default:
-        return result.bNotCreated ? "no prepared page can be made there: " + DescribeHostError(result.nFileError)
-                                  : "";
-    }
-}
-
 // The page written as a file the library takes, added, and removed.
 void AddPreparedPage(TIFF_PAGES *pPages, const TIFF_PAGE &page, const IMGFILE_INFO &info, const OUTPUT &output,
                      size_t nPage, IMAGE_WAIT *pWait, TIFF_PAGE_REPORT *pReport)
@@ -104,16 +68,9 @@ void AddPreparedPage(TIFF_PAGES *pPages, const TIFF_PAGE &page, const IMGFILE_IN
         pReport->outcome = PAGE_NO_ROOM;
         return;
     }
-    std::string prepared = g_prepareFolder + "/page-" + std::to_string(++g_cPrepared) + ".tif";
-    // Listed before it exists: an interruption while it is written then
-    // removes it too, and removing a path not made yet is harmless.
-    HostHoldInterrupts();
-    int bListed = AddCleanupPath(prepared, false);
-    HostReleaseInterrupts();
-    if (!bListed) {
-        pReport->problem = "the page could not be prepared: too many temporary files";
+    std::string prepared;
+    if (!ListPreparedFile(".tif", &prepared, &pReport->problem))
         return;
-    }
 
     PREPARED_PAGE result;
     if (PrepareTiffPage(&pPages->file, page, info.dwXResolution, info.dwYResolution, prepared.c_str(), &result)) {
@@ -122,7 +79,7 @@ void AddPreparedPage(TIFF_PAGES *pPages, const TIFF_PAGE &page, const IMGFILE_IN
         // the host holds, whatever has become of the folder's name.
         pReport->outcome =
             AddPage(HostGetHeldPath(prepared), pageName, info, output, nPage, pWait, &pReport->problem);
-    } else if (std::string trouble = DescribeFolderTrouble(result); !trouble.empty()) {
+    } else if (std::string trouble = DescribeFolderTrouble(result.nFileError, result.bNotCreated); !trouble.empty()) {
         pReport->problem = QuoteName(HostGetTempFolder()) + ": " + trouble + "; " + STOP;
         pReport->outcome = PAGE_NO_ROOM;
     } else {
