@@ -47,6 +47,12 @@ std::string ZlibStored(const std::string &raw);
 std::string MakePng(const PNG_SAMPLES &samples, uint8_t bColorType, const std::string &chunksBeforeIdat = "",
                     size_t cbIdatChunk = 65536);
 
+// The same with the image interlaced (Adam7): each of the seven passes'
+// rows filtered as FilterRows filters a whole image's, one after the other
+// in one zlib stream.
+std::string MakeInterlacedPng(const PNG_SAMPLES &samples, uint8_t bColorType, const std::string &chunksBeforeIdat = "",
+                              size_t cbIdatChunk = 65536);
+
 // A palette of cEntries distinct colours, as PLTE's data.
 std::string PaletteData(uint32_t cEntries);
 

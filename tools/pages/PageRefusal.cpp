@@ -30,17 +30,21 @@ constexpr uint64_t PAGE_OBJECTS_SIZE = 1024;
 std::string ExplainPageRefusal(const std::string &path, const IMGFILE_INFO *pInfo, uint64_t cbOutput,
                                uint64_t *pcbNeeded)
 {
-    // The page size the library prints (PlanPage has refused the pages it
-    // would cut to 0, so a size it cannot print is one too large).
+    // The page size the library prints (the plans have refused the pages
+    // it would make smaller than 1/100 inch, so a size it cannot print is
+    // one too large): cut to hundredths of an inch for kinds 1 and 2,
+    // exact for the kinds that read the file.
     uint32_t dwSize = 0;
-    if (!GetPageSize(pInfo->dwWidth, pInfo->dwXResolution, &dwSize) ||
-        !GetPageSize(pInfo->dwHeight, pInfo->dwYResolution, &dwSize))
+    uint32_t dwKind = pInfo->dwFileType & IMGFILE_TYPE_MASK;
+    auto *pfnGetSize = dwKind == IMGFILE_TYPE_JPEG || dwKind == IMGFILE_TYPE_TIFF ? GetPageSize : GetExactPageSize;
+    if (!pfnGetSize(pInfo->dwWidth, pInfo->dwXResolution, &dwSize) ||
+        !pfnGetSize(pInfo->dwHeight, pInfo->dwYResolution, &dwSize))
         return "the page would be too large: " + std::to_string(pInfo->dwWidth) + " x " +
                std::to_string(pInfo->dwHeight) + " pixels at " + std::to_string(pInfo->dwXResolution) +
                " x " + std::to_string(pInfo->dwYResolution) + " dpi (give a higher --dpi)";
 
     // The image's bytes go into the PDF whole (a JPEG) or nearly (a fax
-    // file's strip).
+    // file's strip, a PNG's image data).
     BYTE_SOURCE source;
     std::string problem;
     if (!OpenFileSource(path.c_str(), &source, &problem))

@@ -3,8 +3,8 @@
 // failed in turn in orvimgpdf_fault (tools/platform/HostFault.h).
 //
 // A clean run of a document of a JPEG, two Group 4 pages prepared in the
-// temporary folder and a fax file that goes in as it is counts the calls
-// of each kind; then the run is made again once for every one of them,
+// temporary folder, a fax file that goes in as it is and an interlaced PNG
+// prepared there too counts the calls of each kind; then the run is made again once for every one of them,
 // with that call failing.  Three ways to publish: the rename that never
 // replaces, the hard link where a file system has no such rename, and
 // standard output.  Each run must end with its kind's exit status and, when
@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "CliSupport.h"
+#include "PngBuilder.h"
 
 namespace {
 
@@ -61,7 +62,9 @@ protected:
         m_tmp = Path("tmp");
         std::filesystem::create_directory(m_out);
         std::filesystem::create_directory(m_tmp);
-        m_images = Sample("colour.jpg") + " " + Producer("gs-tiffg4.tif") + " " + Sample("fax.tif");
+        WriteBytes(Path("interlaced.png"), MakeInterlacedPng(MakeSamples(61, 37, 8, 3), 2, "", 1000));
+        m_images = Sample("colour.jpg") + " " + Producer("gs-tiffg4.tif") + " " + Sample("fax.tif") + " " +
+                   Path("interlaced.png");
     }
 
     RUN RunFaulty(const FAMILY &family, const std::string &faults)
@@ -135,7 +138,7 @@ TEST_F(HostFaultSweepTest, EveryCallFailsInTurn)
         // The paths the family takes are all there.
         // For -o -, the output's private folder and the prepared pages'.
         EXPECT_EQ(counts["mkdir"], family.bToStdout ? 2u : 1u) << family.pszName;
-        EXPECT_EQ(counts["create"], 2u) << family.pszName;
+        EXPECT_EQ(counts["create"], 3u) << family.pszName;
         EXPECT_EQ(counts["library-create"], 1u) << family.pszName;
         EXPECT_EQ(counts["link"], family.pszBase[0] != '\0' ? 1u : 0u) << family.pszName;
 
