@@ -79,7 +79,7 @@ int WalkChunks(BYTE_SOURCE *pSource, PNG_FILE *pFile, std::string *pProblem)
     uint32_t cbZlib = 0;
     for (uint64_t ib = 8;;) {
         uint8_t abHead[8];
-        if (!ReadSourceAt(pSource, ib, abHead, sizeof abHead)) {
+        if (!ReadSourceApart(pSource, ib, abHead, sizeof abHead)) {
             if (pSource->bFailed) {
                 *pProblem = "the file cannot be read";
                 return 0;
@@ -100,7 +100,7 @@ int WalkChunks(BYTE_SOURCE *pSource, PNG_FILE *pFile, std::string *pProblem)
             bData = true;
             layout.cbData += cbData;
             uint32_t cbTake = cbData < 2 - cbZlib ? cbData : 2 - cbZlib;
-            if (cbTake > 0 && !ReadSourceAt(pSource, ibData, abZlib + cbZlib, cbTake)) {
+            if (cbTake > 0 && !ReadSourceApart(pSource, ibData, abZlib + cbZlib, cbTake)) {
                 *pProblem = "the file cannot be read";
                 return 0;
             }
@@ -136,7 +136,7 @@ int WalkChunks(BYTE_SOURCE *pSource, PNG_FILE *pFile, std::string *pProblem)
             // checked where it has none, as in every well-formed file.
             layout.cbEndData = cbData;
             uint8_t abCrc[4] = {};
-            if (cbData == 0 && !ReadSourceAt(pSource, ibData, abCrc, 4)) {
+            if (cbData == 0 && !ReadSourceApart(pSource, ibData, abCrc, 4)) {
                 *pProblem = "the file cannot be read";
                 return 0;
             }
