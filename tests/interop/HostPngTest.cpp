@@ -9,6 +9,7 @@
 // must show its file exactly as libpng decodes it, on a page of its size at
 // its density.
 #include <iostream>
+#include <iterator>
 #include <string>
 #include <vector>
 

@@ -702,7 +702,10 @@ TEST_F(CliTest, PngImagesGoInAsTheyAreOrPrepared)
     EXPECT_EQ(ReadBytes(host), LibraryDocument(Path("library.pdf"), {rgb, grey}, fromFile));
     ASSERT_EQ(Run("-q --dpi 150 -o " + hostDpi + " " + rgb + " " + grey).nStatus, 0);
     EXPECT_EQ(ReadBytes(hostDpi), LibraryDocument(Path("library-dpi.pdf"), {rgb, grey}, at150));
-    std::string stored = Path("stored.pdf");
+    std::string shown = Path("shown.pdf"), stored = Path("stored.pdf");
+    const IMGFILE_INFO turnedSix = {IMGFILE_TYPE_PNG | IMGFILE_ORIENTATION(6), 0, 0, 0, 0};
+    ASSERT_EQ(Run("-q -o " + shown + " " + turned).nStatus, 0);
+    EXPECT_EQ(ReadBytes(shown), LibraryDocument(Path("library-shown.pdf"), {turned}, turnedSix));
     ASSERT_EQ(Run("-q --orientation=stored -o " + stored + " " + turned).nStatus, 0);
     EXPECT_EQ(ReadBytes(stored), LibraryDocument(Path("library-stored.pdf"), {turned}, fromFile));
 }
