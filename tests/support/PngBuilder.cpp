@@ -81,6 +81,13 @@ PNG_SAMPLES MakeSamples(uint32_t dwWidth, uint32_t dwHeight, uint8_t bDepth, uin
             // filter has work to do.
             uint32_t dwSample = (i * 7 + y * 13 + ((i * y * 2654435761u) >> 28)) % dwLevels;
             size_t iBit = size_t(i) * bDepth;
+            if (bDepth == 16) {
+                // Both bytes of a 16-bit sample, most significant first.
+                size_t at = size_t(y) * samples.RowBytes() + iBit / 8;
+                samples.rows[at] = static_cast<char>((dwSample * 251 >> 8) & 0xFF);
+                samples.rows[at + 1] = static_cast<char>(dwSample & 0xFF);
+                continue;
+            }
             auto &c = samples.rows[size_t(y) * samples.RowBytes() + iBit / 8];
             c = static_cast<char>(static_cast<unsigned char>(c) | dwSample << (8 - bDepth - iBit % 8));
         }

@@ -31,8 +31,9 @@ struct PNG_SAMPLES {
     uint32_t RowBytes() const { return (dwWidth * cChannels * bDepth + 7) / 8; }
 };
 
-// A pattern of samples that differs from row to row and pixel to pixel;
-// with cLevels > 0, every sample is below cLevels (palette indices).
+// A pattern of samples that differs from row to row and pixel to pixel, at
+// 1, 2, 4, 8 or 16 bits; with cLevels > 0, every sample is below cLevels
+// (palette indices).
 PNG_SAMPLES MakeSamples(uint32_t dwWidth, uint32_t dwHeight, uint8_t bDepth, uint8_t cChannels,
                         uint32_t cLevels = 0);
 
