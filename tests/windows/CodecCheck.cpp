@@ -149,7 +149,7 @@ int main()
     std::string problem;
     int nError = 0;
     std::string folder;
-    if (!HostMakeUniqueFolder(HostGetTempFolder() + "\\orvimgpdf-codec-", &folder, &nError)) {
+    if (!HostMakePrivateFolder(HostGetTempFolder() + "\\orvimgpdf-codec-", &folder, &nError)) {
         std::printf("FAIL no folder: %s\n", DescribeHostError(nError).c_str());
         return 1;
     }

@@ -111,7 +111,8 @@ grep -qxF "orvimgpdf: 'none*.tif': no file matches this pattern" err.windows ||
 echo "wildcards: '*.jpg' gave 3 pages, 'none*.tif' stayed a name"
 
 # /? gives the usage text, as --help does; both name the folder GetTempPath
-# gives, which takes TMP, else TEMP, from the environment.
+# gives, which takes TMP, else TEMP, from the environment, else the
+# user's profile folder (a prefix may set neither).
 status=0
 sh "$wine_sh" "$prefix" "$arch" run "$exe" '/?' >out.raw 2>err.raw || status=$?
 tr -d '\r' <out.raw >usage.slash
@@ -119,7 +120,8 @@ sh "$wine_sh" "$prefix" "$arch" run "$exe" --help 2>/dev/null | tr -d '\r' >usag
 [ $status -eq 0 ] || fail "/?: exit status $status: $(tr -d '\r' <err.raw)"
 head -n 1 usage.slash | grep -q '^Usage: orvimgpdf ' || fail "/? gave no usage text: $(head -n 3 usage.slash)"
 cmp -s usage.slash usage.help || fail "/? and --help give different texts"
-temp=$(sh "$wine_sh" "$prefix" "$arch" run cmd /c 'if defined TMP (echo %TMP%) else echo %TEMP%' | tr -d '\r')
+temp=$(sh "$wine_sh" "$prefix" "$arch" run cmd /c \
+    'if defined TMP (echo %TMP%) else if defined TEMP (echo %TEMP%) else echo %USERPROFILE%' | tr -d '\r')
 temp=${temp%\\}
 grep -qF "under $temp." usage.help || fail "--help does not name the temporary folder: $(grep -F under usage.help)"
 grep -q TMPDIR usage.help && fail "--help names TMPDIR, which the exe does not read"
