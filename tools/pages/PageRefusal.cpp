@@ -5,9 +5,10 @@
 // 2 GiB limits of a PDF whose offsets are signed 32-bit numbers.  A TIFF
 // page reaches the library only as a file it takes by construction, or as
 // a try of the file as it is, which the host follows with a prepared file
-// when it fails; so the library's own rules for TIFF files are never what
-// is left to explain.  What is left is a failed read or write, which the
-// caller looks into.
+// when it fails; a PNG only as a file whose form the host has judged by
+// the library's own rules (decide/PngPlan.h); so the library's rules for
+// either are never what is left to explain.  What is left is a failed
+// read or write, which the caller looks into.
 #include "tools/pages/PageRefusal.h"
 
 #include "pdf/PageSize.h"
