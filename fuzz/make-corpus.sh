@@ -198,3 +198,9 @@ convert "$codecs/noise.ppm" -alpha set -channel A -evaluate set 50% "${png_optio
 for png in "$codecs"/*.png; do
     { printf '\x01'; cat "$png"; } > "corpus/fuzz_png_codec/$(basename "$png")"
 done
+# The host's plan of a PNG page: the same byte, then every test PNG and
+# the codecs' pictures.
+mkdir -p corpus/fuzz_png_plan
+for png in "$data"/*.png "$codecs"/*.png; do
+    { printf '\x01'; cat "$png"; } > "corpus/fuzz_png_plan/$(basename "$png")"
+done

@@ -7,18 +7,18 @@
 // (cli/) and the output opened under a temporary name (output/); then for
 // each image, wait for it (pages/ImageWait) and open it and read its
 // headers (input/), decide whether and how it can be a page (decide/),
-// check a TIFF page's coded data, or prepare it as a file the library takes
-// where it cannot take the page as it is (prepare/, through
-// pages/TiffPages), and add the page
+// check a TIFF page's coded data, or prepare a TIFF page or a PNG image as
+// a file the library takes where it cannot take the page as it is
+// (prepare/, through pages/TiffPages and pages/PngPages), and add the page
 // (pages/); then the document is closed and published (output/).  Beneath
-// them lie the fax codec (codec/), reading by position (io/) and the
-// system calls (platform/).  What the library reports only as 0 comes back
+// them lie the codecs (codec/), reading by position (io/) and the system
+// calls (platform/).  What the library reports only as 0 comes back
 // from them in words, and is printed here (cli/Messages).
 //
 // Messages name files as a shell would read them back (QuoteName).
 //
-// Local functions: ReportOutcome, MakeJpegPage, MakeTiffPages, MakeImagePages,
-// DescribeShortfall, FinishOutput, RunHost.
+// Local functions: ReportOutcome, MakeJpegPage, MakePngPage, MakeTiffPages,
+// MakeImagePages, DescribeShortfall, FinishOutput, RunHost.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -33,6 +33,7 @@
 #include "tools/output/Output.h"
 #include "tools/pages/ImageWait.h"
 #include "tools/pages/PageAdd.h"
+#include "tools/pages/PngPages.h"
 #include "tools/pages/TiffPages.h"
 #include "tools/platform/HostFile.h"
 #include "tools/platform/QuotedName.h"
@@ -95,6 +96,26 @@ PAGE_OUTCOME MakeJpegPage(const std::string &imagePath, IMAGE_FILE *pImage, cons
     return outcome;
 }
 
+// A PNG image made the next page: read → decide → (prepare →) add.
+PAGE_OUTCOME MakePngPage(const std::string &imagePath, IMAGE_FILE *pImage, const OPTIONS &options,
+                         const OUTPUT &output, IMAGE_WAIT *pWait, PAGE_TALLY *pTally)
+{
+    std::string pageName = QuoteName(imagePath);
+    size_t nPage = CountAddedPages(*pTally) + 1;
+    pTally->cTried++;
+    PNG_PAGE_REPORT report;
+    AddPngPage(imagePath, &pImage->source, options.dwXDpi, options.dwYDpi, options.bStoredOrientation, output, nPage,
+               pWait, &report);
+    if (report.outcome == PAGE_ADDED) {
+        pTally->acAdded[report.method]++;
+        if (!report.note.empty())
+            ReportNote(pageName + ": " + report.note);
+        ReportPageMethod(pageName, GetOutputName(output), nPage, report.method, report.wOrientation);
+    }
+    ReportOutcome(report.outcome, pageName, report.problem);
+    return report.outcome;
+}
+
 // Each page of a TIFF file made the next page; PAGE_NO_ROOM when the output
 // took no more, PAGE_SIGNALLED when an interruption was noted (Windows).
 PAGE_OUTCOME MakeTiffPages(const std::string &imagePath, IMAGE_FILE *pImage, const OPTIONS &options,
@@ -155,6 +176,8 @@ PAGE_OUTCOME MakeImagePages(const std::string &imagePath, const OPTIONS &options
         ReportError(QuoteName(imagePath) + ": " + problem);
     } else if (image.kind == IMAGE_JPEG) {
         outcome = MakeJpegPage(imagePath, &image, options, output, &wait, pTally);
+    } else if (image.kind == IMAGE_PNG) {
+        outcome = MakePngPage(imagePath, &image, options, output, &wait, pTally);
     } else {
         outcome = MakeTiffPages(imagePath, &image, options, output, &wait, pTally, pnSignal);
     }

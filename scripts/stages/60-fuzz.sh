@@ -6,7 +6,7 @@
 set -euo pipefail
 seconds=${FUZZ_SECONDS:-60}
 targets=(fuzz_tiff_scan fuzz_page fuzz_cli_headers fuzz_fax fuzz_png fuzz_jpeg_file fuzz_tiff_page
-    fuzz_lzw fuzz_packbits fuzz_inflate fuzz_png_codec)
+    fuzz_lzw fuzz_packbits fuzz_inflate fuzz_png_codec fuzz_png_plan)
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$(nproc)" --target "${targets[@]}"

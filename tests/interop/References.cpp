@@ -140,14 +140,18 @@ bool ReadPngRgba(FILE *pFile, uint32_t *pdwWidth, uint32_t *pdwHeight, std::vect
     png_set_strip_16(pPng);
     png_set_gray_to_rgb(pPng);
     png_set_add_alpha(pPng, 0xFF, PNG_FILLER_AFTER);
+    // An interlaced file's rows come once for each pass, each time with
+    // that pass's pixels put in place.
+    int cPasses = png_set_interlace_handling(pPng);
     png_read_update_info(pPng, pInfo);
     *pdwWidth = png_get_image_width(pPng, pInfo);
     *pdwHeight = png_get_image_height(pPng, pInfo);
     if (png_get_rowbytes(pPng, pInfo) != size_t(*pdwWidth) * 4)
         png_error(pPng, "not RGBA");
     pRgba->resize(size_t(*pdwWidth) * *pdwHeight * 4);
-    for (uint32_t y = 0; y < *pdwHeight; y++)
-        png_read_row(pPng, pRgba->data() + size_t(y) * *pdwWidth * 4, nullptr);
+    for (int nPass = 0; nPass < cPasses; nPass++)
+        for (uint32_t y = 0; y < *pdwHeight; y++)
+            png_read_row(pPng, pRgba->data() + size_t(y) * *pdwWidth * 4, nullptr);
     png_read_end(pPng, nullptr);
     png_destroy_read_struct(&pPng, &pInfo, nullptr);
     return true;

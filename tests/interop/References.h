@@ -31,9 +31,9 @@ bool ReadImageOrientation(const std::string &imagePath, uint32_t *pdwOrientation
 bool DecodeFaxReference(const std::string &tiffPath, const std::string &workDir, RASTER *pRaster,
                         std::string *pError, int iPage = 0);
 
-// libpng's decode of the PNG image, its samples as stored (no gamma),
-// grey and palette images as RGB, and its transparent pixels (tRNS) white,
-// as the page shows them.
+// libpng's decode of the PNG image (interlaced or not), its samples as
+// stored (no gamma), grey and palette images as RGB, and its transparent
+// pixels (tRNS) white, as the page shows them.
 bool DecodePngReference(const std::string &pngPath, RASTER *pRaster, std::string *pError);
 
 // The lossless producers' corpus (tests/data/producers-lossless): pages

@@ -81,6 +81,13 @@ PNG_SAMPLES MakeSamples(uint32_t dwWidth, uint32_t dwHeight, uint8_t bDepth, uin
             // filter has work to do.
             uint32_t dwSample = (i * 7 + y * 13 + ((i * y * 2654435761u) >> 28)) % dwLevels;
             size_t iBit = size_t(i) * bDepth;
+            if (bDepth == 16) {
+                // Both bytes of a 16-bit sample, most significant first.
+                size_t at = size_t(y) * samples.RowBytes() + iBit / 8;
+                samples.rows[at] = static_cast<char>((dwSample * 251 >> 8) & 0xFF);
+                samples.rows[at + 1] = static_cast<char>(dwSample & 0xFF);
+                continue;
+            }
             auto &c = samples.rows[size_t(y) * samples.RowBytes() + iBit / 8];
             c = static_cast<char>(static_cast<unsigned char>(c) | dwSample << (8 - bDepth - iBit % 8));
         }
@@ -132,6 +139,47 @@ std::string MakePng(const PNG_SAMPLES &samples, uint8_t bColorType, const std::s
     std::string stream = ZlibStored(FilterRows(samples));
     std::string png = PngSignature() +
                       PngChunk("IHDR", PngHeaderData(samples.dwWidth, samples.dwHeight, samples.bDepth, bColorType)) +
+                      chunksBeforeIdat;
+    for (size_t at = 0; at < stream.size(); at += cbIdatChunk)
+        png += PngChunk("IDAT", stream.substr(at, cbIdatChunk));
+    return png + PngChunk("IEND", "");
+}
+
+std::string MakeInterlacedPng(const PNG_SAMPLES &samples, uint8_t bColorType, const std::string &chunksBeforeIdat,
+                              size_t cbIdatChunk)
+{
+    struct PASS {
+        uint32_t x0, y0, dx, dy;
+    };
+    const PASS passes[7] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4}, {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+    const uint32_t cbitPixel = uint32_t(samples.cChannels) * samples.bDepth;
+    std::string raw;
+    for (const PASS &pass : passes) {
+        PNG_SAMPLES sub;
+        sub.dwWidth = samples.dwWidth > pass.x0 ? (samples.dwWidth - pass.x0 + pass.dx - 1) / pass.dx : 0;
+        sub.dwHeight = samples.dwHeight > pass.y0 ? (samples.dwHeight - pass.y0 + pass.dy - 1) / pass.dy : 0;
+        if (sub.dwWidth == 0 || sub.dwHeight == 0)
+            continue;
+        sub.bDepth = samples.bDepth;
+        sub.cChannels = samples.cChannels;
+        sub.rows.assign(size_t(sub.RowBytes()) * sub.dwHeight, '\0');
+        for (uint32_t y = 0; y < sub.dwHeight; y++)
+            for (uint32_t x = 0; x < sub.dwWidth; x++)
+                for (uint32_t b = 0; b < cbitPixel; b++) {
+                    size_t iFrom = size_t(pass.x0 + x * pass.dx) * cbitPixel + b;
+                    size_t iTo = size_t(x) * cbitPixel + b;
+                    unsigned char c = static_cast<unsigned char>(
+                        samples.rows[size_t(pass.y0 + y * pass.dy) * samples.RowBytes() + iFrom / 8]);
+                    if ((c >> (7 - iFrom % 8)) & 1) {
+                        auto &to = sub.rows[size_t(y) * sub.RowBytes() + iTo / 8];
+                        to = static_cast<char>(static_cast<unsigned char>(to) | 0x80u >> (iTo % 8));
+                    }
+                }
+        raw += FilterRows(sub);
+    }
+    std::string stream = ZlibStored(raw);
+    std::string png = PngSignature() +
+                      PngChunk("IHDR", PngHeaderData(samples.dwWidth, samples.dwHeight, samples.bDepth, bColorType, 1)) +
                       chunksBeforeIdat;
     for (size_t at = 0; at < stream.size(); at += cbIdatChunk)
         png += PngChunk("IDAT", stream.substr(at, cbIdatChunk));

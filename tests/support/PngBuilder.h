@@ -31,8 +31,9 @@ struct PNG_SAMPLES {
     uint32_t RowBytes() const { return (dwWidth * cChannels * bDepth + 7) / 8; }
 };
 
-// A pattern of samples that differs from row to row and pixel to pixel;
-// with cLevels > 0, every sample is below cLevels (palette indices).
+// A pattern of samples that differs from row to row and pixel to pixel, at
+// 1, 2, 4, 8 or 16 bits; with cLevels > 0, every sample is below cLevels
+// (palette indices).
 PNG_SAMPLES MakeSamples(uint32_t dwWidth, uint32_t dwHeight, uint8_t bDepth, uint8_t cChannels,
                         uint32_t cLevels = 0);
 
@@ -46,6 +47,12 @@ std::string ZlibStored(const std::string &raw);
 // cbIdatChunk bytes, IEND.
 std::string MakePng(const PNG_SAMPLES &samples, uint8_t bColorType, const std::string &chunksBeforeIdat = "",
                     size_t cbIdatChunk = 65536);
+
+// The same with the image interlaced (Adam7): each of the seven passes'
+// rows filtered as FilterRows filters a whole image's, one after the other
+// in one zlib stream.
+std::string MakeInterlacedPng(const PNG_SAMPLES &samples, uint8_t bColorType, const std::string &chunksBeforeIdat = "",
+                              size_t cbIdatChunk = 65536);
 
 // A palette of cEntries distinct colours, as PLTE's data.
 std::string PaletteData(uint32_t cEntries);

@@ -703,7 +703,7 @@ TEST_F(CliPosixTest, NamesInMessagesAreQuotedAsAShellReadsThem)
         // needs no quotes of its own.
         std::string inMessage = quoted[0] == '\'' || quoted[0] == '"' ? quoted[0] + m_dir + "/" + quoted.substr(1)
                                                                       : m_dir + "/" + quoted;
-        EXPECT_NE(err.find("orvimgpdf: " + inMessage + ": not a JPEG or TIFF file\n"), std::string::npos)
+        EXPECT_NE(err.find("orvimgpdf: " + inMessage + ": not a JPEG, TIFF or PNG file\n"), std::string::npos)
             << quoted << "\n" << err;
     }
     EXPECT_EQ(cNames, names.size()) << listing;

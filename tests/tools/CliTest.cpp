@@ -11,6 +11,7 @@
 
 #include "CliSupport.h"
 #include "OrvImgPDF.h"
+#include "PngBuilder.h"
 #include "TiffBuilder.h"
 #include "tiff/TiffFormat.h"
 
@@ -386,8 +387,8 @@ TEST_F(CliTest, InputsThatAreNoImages)
     std::string pdf = Path("out.pdf");
     RUN run = Run("-o " + pdf + " " + text + " " + empty + " " + cut + " " + Path("missing.jpg") + " " + m_dir);
     EXPECT_EQ(run.nStatus, 1);
-    EXPECT_EQ(run.err, "orvimgpdf: " + text + ": not a JPEG or TIFF file\n"
-                       "orvimgpdf: " + empty + ": is empty; not a JPEG or TIFF file\n"
+    EXPECT_EQ(run.err, "orvimgpdf: " + text + ": not a JPEG, TIFF or PNG file\n"
+                       "orvimgpdf: " + empty + ": is empty; not a JPEG, TIFF or PNG file\n"
                        "orvimgpdf: " + cut + ": JPEG file: the file ends before its frame header\n"
                        "orvimgpdf: " + Path("missing.jpg") + ": not found\n"
                        "orvimgpdf: " + m_dir + ": is a folder, not an image file\n"
@@ -831,6 +832,131 @@ TEST_F(CliTest, DashRefusesATerminal)
     EXPECT_EQ(output, "orvimgpdf: standard output is a terminal: send the PDF to a file or a pipe, or give -o "
                       "FILE\r\n");
     EXPECT_EQ(FolderEntries(), std::set<std::string>{});
+}
+
+// PNG files of 61 x 37 pixels, made chunk by chunk: a pHYs of dwDpi when
+// it is not 0, the chunks given before the image data, interlaced or not.
+std::string MakeTestPng(const std::string &path, uint8_t bColorType, uint8_t bDepth, uint32_t dwDpi,
+                        const std::string &chunks = "", bool bInterlaced = false)
+{
+    uint8_t cChannels = bColorType == 2 ? 3 : bColorType == 4 ? 2 : bColorType == 6 ? 4 : 1;
+    PNG_SAMPLES samples = MakeSamples(61, 37, bDepth, cChannels, bColorType == 3 ? 4 : 0);
+    std::string before = bColorType == 3 ? PngChunk("PLTE", PaletteData(4)) + chunks : chunks;
+    if (dwDpi != 0) {
+        uint32_t dwPerMetre = (dwDpi * 10000 + 127) / 254;
+        before += PngChunk("pHYs", BigEndian32(dwPerMetre) + BigEndian32(dwPerMetre) + "\1");
+    }
+    WriteBytes(path, bInterlaced ? MakeInterlacedPng(samples, bColorType, before) : MakePng(samples, bColorType, before));
+    return path;
+}
+
+// The library's document of the files, each with the record given.
+std::string LibraryDocument(const std::string &pdf, const std::vector<std::string> &images, const IMGFILE_INFO &info)
+{
+    EXPECT_EQ(OrvImgPdfOpen(pdf.c_str()), 1);
+    for (const std::string &image : images)
+        EXPECT_EQ(OrvImgPdfFileWrite(image.c_str(), &info), 1) << image;
+    EXPECT_EQ(OrvImgPdfClose(), 1);
+    return ReadBytes(pdf);
+}
+
+// A PNG the library takes goes in as it is, kind 5: the very document the
+// library makes of it, its size and density read from the file, or --dpi's.
+// One it does not take as it is (interlaced, a palette's colour key that
+// one reader would not apply) is prepared in the private folder, which
+// nothing is left in; the summary and --verbose say which went in how.  An
+// eXIf chunk's Orientation turns the page as a JPEG's does.
+TEST_F(CliTest, PngImagesGoInAsTheyAreOrPrepared)
+{
+    std::string rgb = MakeTestPng(Path("scan.png"), 2, 8, 300), grey = MakeTestPng(Path("grey.png"), 0, 4, 0);
+    std::string interlaced = MakeTestPng(Path("interlaced.png"), 0, 8, 150, "", true);
+    std::string keyed = MakeTestPng(Path("keyed.png"), 3, 2, 0, PngChunk("tRNS", std::string("\xFF\0", 2)));
+    std::string exif("MM\0*\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0\x06\0\0\0\0\0\0", 26);
+    std::string turned = MakeTestPng(Path("photo.jpg"), 2, 8, 0, PngChunk("eXIf", exif)); // a PNG by its content
+    std::string tmp = Path("tmp"), pdf = Path("out.pdf");
+    std::filesystem::create_directory(tmp);
+    std::string images = " " + rgb + " " + interlaced + " " + grey + " " + keyed + " " + turned;
+    RUN run = Run("--verbose -o " + pdf + images, "TMPDIR='" + tmp + "' ");
+    EXPECT_EQ(run.nStatus, 0) << run.err;
+    EXPECT_EQ(run.out, pdf + ": 5 pages (3 as they were, 2 written again)\n");
+    EXPECT_EQ(run.err, "orvimgpdf: " + rgb + ": page 1 of " + pdf + ", as it was\n"
+                       "orvimgpdf: " + interlaced + ": page 2 of " + pdf + ", written again\n"
+                       "orvimgpdf: " + grey + ": page 3 of " + pdf + ", as it was\n"
+                       "orvimgpdf: " + keyed + ": page 4 of " + pdf + ", written again\n"
+                       "orvimgpdf: " + turned + ": page 5 of " + pdf + ", as it was, shown turned 90 degrees clockwise\n");
+    EXPECT_TRUE(QpdfCheckClean(pdf));
+    // Exact sizes: 61 x 37 pixels at 300, 150 and 72 dpi, the last turned.
+    EXPECT_EQ(PageSizes(pdf), (std::vector<std::string>{"14.64 x 8.88", "29.28 x 17.76", "61 x 37", "61 x 37",
+                                                        "37 x 61"}));
+    EXPECT_EQ(FolderEntries(tmp), std::set<std::string>{});
+
+    // As it is, the page is the library's own of the file.
+    const IMGFILE_INFO fromFile = {IMGFILE_TYPE_PNG, 0, 0, 0, 0}, at150 = {IMGFILE_TYPE_PNG, 0, 0, 150, 150};
+    std::string host = Path("host.pdf"), hostDpi = Path("host-dpi.pdf");
+    ASSERT_EQ(Run("-q -o " + host + " " + rgb + " " + grey).nStatus, 0);
+    EXPECT_EQ(ReadBytes(host), LibraryDocument(Path("library.pdf"), {rgb, grey}, fromFile));
+    ASSERT_EQ(Run("-q --dpi 150 -o " + hostDpi + " " + rgb + " " + grey).nStatus, 0);
+    EXPECT_EQ(ReadBytes(hostDpi), LibraryDocument(Path("library-dpi.pdf"), {rgb, grey}, at150));
+    std::string shown = Path("shown.pdf"), stored = Path("stored.pdf");
+    const IMGFILE_INFO turnedSix = {IMGFILE_TYPE_PNG | IMGFILE_ORIENTATION(6), 0, 0, 0, 0};
+    ASSERT_EQ(Run("-q -o " + shown + " " + turned).nStatus, 0);
+    EXPECT_EQ(ReadBytes(shown), LibraryDocument(Path("library-shown.pdf"), {turned}, turnedSix));
+    ASSERT_EQ(Run("-q --orientation=stored -o " + stored + " " + turned).nStatus, 0);
+    EXPECT_EQ(ReadBytes(stored), LibraryDocument(Path("library-stored.pdf"), {turned}, fromFile));
+}
+
+// What PDF 1.3 cannot hold, and damaged files, are refused by name and
+// reason, and the other pages still go in.  A file damaged far into its
+// image data fails while it is prepared: its partial file goes too.  With
+// nothing added, nothing is made.
+TEST_F(CliTest, PngImagesThatCannotBePagesAreRefusedByName)
+{
+    std::string good = MakeTestPng(Path("good.png"), 0, 8, 0);
+    std::string grey16 = MakeTestPng(Path("grey16.png"), 0, 16, 0), rgba = MakeTestPng(Path("rgba.png"), 6, 8, 0),
+                partial = MakeTestPng(Path("partial.png"), 3, 2, 0, PngChunk("tRNS", std::string("\xFF\x80", 2))),
+                tiny = MakeTestPng(Path("tiny.png"), 0, 8, 100000);
+    std::string badCrc = Path("bad-crc.png"), cut = Path("cut.png"), badData = Path("bad-data.png");
+    std::string png = ReadBytes(MakeTestPng(Path("palette.png"), 3, 2, 0));
+    png[8 + 25 + 8 + 5] ^= 1; // a colour of PLTE
+    WriteBytes(badCrc, png);
+    png = ReadBytes(good);
+    WriteBytes(cut, png.substr(0, png.size() - 100));
+    // Interlaced, in IDAT chunks of 100 bytes, a byte of the image data
+    // near its end changed: the CRC of its chunk is wrong.
+    PNG_SAMPLES samples = MakeSamples(61, 37, 8, 3);
+    png = MakeInterlacedPng(samples, 2, "", 100);
+    png[png.size() - 12 - 112 - 50] ^= 1;
+    WriteBytes(badData, png);
+
+    std::string tmp = Path("tmp"), pdf = Path("out.pdf");
+    std::filesystem::create_directory(tmp);
+    RUN run = Run("-o " + pdf + " " + grey16 + " " + rgba + " " + partial + " " + tiny + " " + badCrc + " " + cut + " " +
+                      badData + " " + good,
+                  "TMPDIR='" + tmp + "' ");
+    EXPECT_EQ(run.nStatus, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err,
+              "orvimgpdf: " + grey16 + ": 16-bit samples, which PDF 1.3 cannot hold\n"
+              "orvimgpdf: " + rgba + ": an alpha channel, which PDF 1.3 cannot hold\n"
+              "orvimgpdf: " + partial + ": partial transparency (palette entries neither opaque nor wholly "
+              "transparent), which PDF 1.3 cannot hold\n"
+              "orvimgpdf: " + tiny + ": the page would be smaller than 1/100 inch: 61 x 37 pixels at 100000 x 100000 "
+              "dpi (give a lower --dpi)\n"
+              "orvimgpdf: " + badCrc + ": the PNG file is damaged: the CRC of its PLTE chunk is wrong\n"
+              "orvimgpdf: " + cut + ": the PNG file is damaged: its IDAT chunk runs past the end of the file\n"
+              "orvimgpdf: " + badData + ": the PNG file is damaged: the CRC of an IDAT chunk is wrong\n"
+              "orvimgpdf: " + pdf + " holds 1 page; 7 of 8 pages could not be added\n");
+    EXPECT_TRUE(QpdfCheckClean(pdf));
+    EXPECT_EQ(FolderEntries(tmp), std::set<std::string>{});
+
+    std::string none = Path("none.pdf");
+    run = Run("-o " + none + " " + badData + " " + cut, "TMPDIR='" + tmp + "' ");
+    EXPECT_EQ(run.nStatus, 1);
+    EXPECT_EQ(run.err, "orvimgpdf: " + badData + ": the PNG file is damaged: the CRC of an IDAT chunk is wrong\n"
+                       "orvimgpdf: " + cut + ": the PNG file is damaged: its IDAT chunk runs past the end of the file\n"
+                       "orvimgpdf: " + none + ": not made: none of the pages could be added\n");
+    EXPECT_FALSE(PathExists(none));
+    EXPECT_EQ(FolderEntries(tmp), std::set<std::string>{});
 }
 
 } // namespace

@@ -70,9 +70,10 @@ void ReportPageMethod(const std::string &pageName, const std::string &outputName
 {
     if (!g_bVerbose)
         return;
-    const char *pszHow = method == PAGE_JOINED     ? "its strips joined"
-                         : method == PAGE_CODED_G4 ? "coded as Group 4"
-                                                   : "as it was";
+    const char *pszHow = method == PAGE_JOINED          ? "its strips joined"
+                         : method == PAGE_CODED_G4      ? "coded as Group 4"
+                         : method == PAGE_WRITTEN_AGAIN ? "written again"
+                                                        : "as it was";
     const char *pszTurn = DescribeOrientation(wOrientation);
     ReportNote(pageName + ": page " + std::to_string(nPage) + " of " + outputName + ", " + pszHow +
                (pszTurn != nullptr ? std::string(", shown ") + pszTurn : std::string()));
@@ -85,8 +86,10 @@ std::string DescribePageTally(const PAGE_TALLY &tally)
     // Pages that all went in as they were need no breakdown.
     if (tally.acAdded[PAGE_AS_IS] == cPages)
         return text;
-    const char *const apszOne[PAGE_METHOD_COUNT] = {" as it was", " with its strips joined", " coded as Group 4"};
-    const char *const apszMany[PAGE_METHOD_COUNT] = {" as they were", " with strips joined", " coded as Group 4"};
+    const char *const apszOne[PAGE_METHOD_COUNT] = {" as it was", " with its strips joined", " coded as Group 4",
+                                                          " written again"};
+    const char *const apszMany[PAGE_METHOD_COUNT] = {" as they were", " with strips joined", " coded as Group 4",
+                                                           " written again"};
     std::string ways;
     for (size_t i = 0; i < PAGE_METHOD_COUNT; i++) {
         size_t c = tally.acAdded[i];

@@ -6,14 +6,18 @@
 #include <cerrno>
 #include <cstring>
 
+#include "tools/platform/HostFile.h"
+
 namespace {
 
 constexpr size_t OUTPUT_BUFFER = size_t{64} * 1024;
 
 int FailWrite(OUTPUT_FILE *pOut)
 {
-    if (pOut->reason.empty())
-        pOut->reason = std::string("the prepared page cannot be written: ") + std::strerror(errno != 0 ? errno : EIO);
+    if (pOut->reason.empty()) {
+        pOut->nError = errno != 0 ? errno : EIO;
+        pOut->reason = std::string("the prepared page cannot be written: ") + std::strerror(pOut->nError);
+    }
     return 0;
 }
 
@@ -33,15 +37,18 @@ int CreateOutputFile(OUTPUT_FILE *pOut, const char *pszPath)
 {
     DiscardOutputFile(pOut);
     pOut->reason.clear();
+    pOut->nError = 0;
+    pOut->bNotCreated = false;
     pOut->cbWritten = 0;
-    pOut->path = pszPath;
     pOut->abBuffer.resize(OUTPUT_BUFFER);
-    errno = 0;
-    pOut->pFile.reset(std::fopen(pszPath, "wb"));
-    if (!pOut->pFile) {
-        pOut->path.clear();
-        return FailWrite(pOut);
+    std::FILE *pFile = nullptr;
+    if (!HostCreateNewFile(pszPath, &pFile, &pOut->nError)) {
+        pOut->bNotCreated = true;
+        pOut->reason = "the prepared page cannot be created: " + DescribeHostError(pOut->nError);
+        return 0;
     }
+    pOut->pFile.reset(pFile);
+    pOut->path = pszPath;
     (void)std::setvbuf(pOut->pFile.get(), pOut->abBuffer.data(), _IOFBF, pOut->abBuffer.size());
     return 1;
 }
@@ -97,7 +104,7 @@ void DiscardOutputFile(OUTPUT_FILE *pOut)
 {
     pOut->pFile.reset();
     if (!pOut->path.empty())
-        (void)std::remove(pOut->path.c_str());
+        (void)HostRemoveFile(pOut->path.c_str());
     pOut->path.clear();
 }
 

@@ -2,6 +2,10 @@
 // through a buffer, its total kept below what the library can take, closed
 // with its result checked, and removed again when anything failed.
 //
+// The file is made by the host's own create (platform/HostFile.h), which
+// never opens a name that exists, a link included, and makes a file in a
+// private folder through the folder's handle; it is removed the same way.
+//
 // A prepared file is handed to the library, which reaches its bytes and
 // prints their positions as signed 32-bit numbers: a file larger than
 // OUTPUT_MAX_FILE is refused as it grows, before it is written.
@@ -26,16 +30,20 @@ struct OUTPUT_FILE {
     std::string path;
     uint64_t cbWritten;
     std::string reason; // why the file could not be written, once it could not
+    // When the file itself failed: the system's error (0 for the host's own
+    // limits), and whether the file could not even be created.
+    int nError;
+    bool bNotCreated;
 
-    OUTPUT_FILE() : cbWritten(0) {}
+    OUTPUT_FILE() : cbWritten(0), nError(0), bNotCreated(false) {}
     OUTPUT_FILE(const OUTPUT_FILE &) = delete;
     OUTPUT_FILE &operator=(const OUTPUT_FILE &) = delete;
     ~OUTPUT_FILE(); // a file not closed is removed
 };
 
-// Creates the file at pszPath, replacing any there: the host names it in
-// its private folder.  0 with pOut->reason ("the prepared page cannot be
-// written: ...").
+// Creates the new file pszPath: the host names it in its private folder.
+// 0 with pOut->reason ("the prepared page cannot be created: ...") when it
+// cannot be made, a name that exists among the reasons.
 int CreateOutputFile(OUTPUT_FILE *pOut, const char *pszPath);
 
 // Appends cb bytes.  0 with the reason when the file would pass

@@ -302,7 +302,7 @@ int OpenPngImage(PNG_READER *pReader, BYTE_SOURCE *pSource)
         return Fail(p, "not a PNG file");
     PNG_READ_INFO &info = p->info;
     std::vector<uint8_t> abData;
-    bool bHeader = false, bPalette = false;
+    bool bHeader = false, bPalette = false, bTransparency = false, bDensity = false;
     for (uint64_t ibChunk = sizeof SIGNATURE;;) {
         CHUNK chunk{};
         if (!ReadChunkHead(p, ibChunk, &chunk))
@@ -342,23 +342,27 @@ int OpenPngImage(PNG_READER *pReader, BYTE_SOURCE *pSource)
             if (!ReadChunkData(p, chunk, &abData))
                 return 0;
             // As libraries of PNG do, a tRNS chunk that does not fit the
-            // colour type is left out.
+            // colour type is left out, and so is any after the first.
             bool bFits = info.bColourType == PNG_PALETTE ? bPalette && !abData.empty() &&
                                                                abData.size() <= info.abPalette.size() / 3
                          : info.bColourType == PNG_GREY ? abData.size() == 2
                          : info.bColourType == PNG_RGB  ? abData.size() == 6
                                                         : false;
+            bFits = bFits && !bTransparency;
+            bTransparency = true;
             if (bFits)
                 info.abTransparency = abData;
         } else if (type == "pHYs") {
             if (!ReadChunkData(p, chunk, &abData))
                 return 0;
-            if (abData.size() == 9 && abData[8] <= 1) {
+            // The first of 9 bytes holds, as libraries of PNG take it.
+            if (abData.size() == 9 && !bDensity && abData[8] <= 1) {
                 info.bHasPhys = true;
                 info.dwPhysX = GetBigEndian32(abData.data());
                 info.dwPhysY = GetBigEndian32(abData.data() + 4);
                 info.bPhysUnit = abData[8];
             }
+            bDensity = bDensity || abData.size() == 9;
         } else if ((chunk.szType[0] & 0x20) == 0) {
             return Fail(p, "holds a chunk '" + type + "' that is not understood");
         }

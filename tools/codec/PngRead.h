@@ -47,8 +47,8 @@ struct PNG_READ_INFO {
     uint32_t cChannels;
     size_t cbRow;
     std::vector<uint8_t> abPalette;      // PLTE of a palette image, at most 2^depth entries
-    std::vector<uint8_t> abTransparency; // tRNS, where it fits the colour type
-    bool bHasPhys;
+    std::vector<uint8_t> abTransparency; // the first tRNS, where it fits the colour type
+    bool bHasPhys;        // the first pHYs of 9 bytes, of unit 0 or 1:
     uint32_t dwPhysX;     // pixels per unit
     uint32_t dwPhysY;
     uint8_t bPhysUnit;    // 1: metre; 0: the aspect ratio only

@@ -11,7 +11,7 @@
 // page then shows the image as a viewer that follows the tag does, by the
 // record's orientation, and the data goes in unchanged.
 //
-// Local functions: IsBelowHundredthInch, DecideOrientation.
+// Local functions: IsBelowHundredthInch.
 #include "tools/decide/PageCheck.h"
 
 namespace {
@@ -23,22 +23,19 @@ bool IsBelowHundredthInch(uint32_t dwPixels, uint32_t dwResolution)
     return uint64_t{dwPixels} * 100 < dwResolution;
 }
 
-// The orientation the file's tag asks for, or 1 with a note when it
-// cannot be followed.
-void DecideOrientation(const IMAGE_HEADER &header, PAGE_PLAN *pPlan)
-{
-    std::string tag = header.kind == IMAGE_TIFF ? "TIFF Orientation" : "EXIF Orientation";
-    const IMAGE_ORIENTATION &orientation = header.orientation;
-    if (orientation.status == ORIENTATION_UNREADABLE)
-        pPlan->note = "its " + tag + " cannot be read; the page shows the image as stored";
-    else if (orientation.status == ORIENTATION_GIVEN && (orientation.wValue == 0 || orientation.wValue > 8))
-        pPlan->note = "its " + tag + " " + std::to_string(orientation.wValue) +
-                      " is not a valid value; the page shows the image as stored";
-    else if (orientation.status == ORIENTATION_GIVEN)
-        pPlan->wOrientation = orientation.wValue;
-}
-
 } // namespace
+
+uint16_t FollowOrientation(const IMAGE_ORIENTATION &orientation, const std::string &tag, std::string *pNote)
+{
+    if (orientation.status == ORIENTATION_UNREADABLE)
+        *pNote = "its " + tag + " cannot be read; the page shows the image as stored";
+    else if (orientation.status == ORIENTATION_GIVEN && (orientation.wValue == 0 || orientation.wValue > 8))
+        *pNote = "its " + tag + " " + std::to_string(orientation.wValue) +
+                 " is not a valid value; the page shows the image as stored";
+    else if (orientation.status == ORIENTATION_GIVEN)
+        return orientation.wValue;
+    return 1;
+}
 
 const char *DescribeOrientation(uint16_t wOrientation)
 {
@@ -128,7 +125,8 @@ int PlanPage(const IMAGE_HEADER &header, uint32_t dwXDpi, uint32_t dwYDpi, bool 
     pPlan->wOrientation = 1;
     pPlan->note.clear();
     if (!bStoredOrientation)
-        DecideOrientation(header, pPlan);
+        pPlan->wOrientation =
+            FollowOrientation(header.orientation, bTiff ? "TIFF Orientation" : "EXIF Orientation", &pPlan->note);
     // Orientation 1 asks for nothing: the record stays as it always was.
     if (pPlan->wOrientation != 1)
         info.dwFileType |= IMGFILE_ORIENTATION(pPlan->wOrientation);

@@ -35,6 +35,12 @@ struct PAGE_PLAN {
 int PlanPage(const IMAGE_HEADER &header, uint32_t dwXDpi, uint32_t dwYDpi, bool bStoredOrientation,
              PAGE_PLAN *pPlan, std::string *pRefusal);
 
+// The orientation a file's tag asks for, 1 to 8; 1 with *pNote (one
+// sentence without the file's name, naming the tag as tag says it: "TIFF
+// Orientation", "EXIF Orientation") when it gives 0 or a value above 8 or
+// cannot be read; 1 without a note when the file declares none.
+uint16_t FollowOrientation(const IMAGE_ORIENTATION &orientation, const std::string &tag, std::string *pNote);
+
 // What a page of orientation wOrientation shows of the stored image, as
 // "turned 90 degrees clockwise"; null for 1 and for what is no orientation.
 const char *DescribeOrientation(uint16_t wOrientation);

@@ -6,6 +6,7 @@
 #include <array>
 #include <vector>
 
+#include "tools/codec/PngRead.h"
 #include "tools/input/JpegHeader.h"
 #include "tools/input/TiffFile.h"
 
@@ -25,6 +26,8 @@ IMAGE_KIND GetImageKind(const uint8_t *pbData, size_t cbData)
         return IMAGE_JPEG;
     if (IsTiffStart(pbData, cbData))
         return IMAGE_TIFF;
+    if (IsPngStart(pbData, cbData))
+        return IMAGE_PNG;
     return IMAGE_NONE;
 }
 
@@ -33,7 +36,8 @@ int OpenImageFile(const std::string &path, IMAGE_FILE *pImage, std::string *pPro
     pImage->kind = IMAGE_NONE;
     if (!OpenFileSource(path.c_str(), &pImage->source, pProblem))
         return 0;
-    std::array<uint8_t, 4> abStart{};
+    // Enough for the longest of the kinds' starts: PNG's 8-byte signature.
+    std::array<uint8_t, 8> abStart{};
     size_t cbStart = 0;
     if (!ReadSourceSome(&pImage->source, 0, abStart.data(), abStart.size(), &cbStart)) {
         *pProblem = "cannot be read";
@@ -41,7 +45,8 @@ int OpenImageFile(const std::string &path, IMAGE_FILE *pImage, std::string *pPro
     }
     pImage->kind = GetImageKind(abStart.data(), cbStart);
     if (pImage->kind == IMAGE_NONE) {
-        *pProblem = pImage->source.cbSize == 0 ? "is empty; not a JPEG or TIFF file" : "not a JPEG or TIFF file";
+        *pProblem = pImage->source.cbSize == 0 ? "is empty; not a JPEG, TIFF or PNG file"
+                                               : "not a JPEG, TIFF or PNG file";
         return 0;
     }
     return 1;

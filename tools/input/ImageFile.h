@@ -1,7 +1,7 @@
 // ImageFile.h - opening an image file from disk for the header readers,
 // telling its kind from its first bytes, with what goes wrong put in words
-// for the user.  The kind is told here, above the JPEG and TIFF readers,
-// and not in ImageHeader.h, which both of them build on.
+// for the user.  The kind is told here, above the JPEG, TIFF and PNG
+// readers, and not in ImageHeader.h, which they build on.
 #pragma once
 
 #include <cstddef>
@@ -12,7 +12,8 @@
 #include "tools/io/ByteSource.h"
 
 // The kind of file whose first bytes are pbData[0, cbData): a JPEG by its
-// SOI marker, a TIFF by its header; IMAGE_NONE for anything else.
+// SOI marker, a TIFF by its header, a PNG by its signature; IMAGE_NONE for
+// anything else.
 IMAGE_KIND GetImageKind(const uint8_t *pbData, size_t cbData);
 
 // The most of a JPEG file the host reads into memory to find its headers.
@@ -26,7 +27,8 @@ struct IMAGE_FILE {
 
 // Opens the file and tells its kind from its first bytes.  1 with
 // *pImage; 0 with *pProblem set when it is missing, a folder, no regular
-// file (a FIFO, a device, a socket), unreadable, or no JPEG or TIFF file.
+// file (a FIFO, a device, a socket), unreadable, or no JPEG, TIFF or PNG
+// file.
 int OpenImageFile(const std::string &path, IMAGE_FILE *pImage, std::string *pProblem);
 
 // Reads the headers of the JPEG file open in *pImage: its beginning first,

@@ -20,6 +20,7 @@ enum IMAGE_KIND : uint32_t {
     IMAGE_NONE = 0,
     IMAGE_JPEG = 1, // starts with the SOI marker
     IMAGE_TIFF = 2, // starts with a classic TIFF header, either byte order
+    IMAGE_PNG = 3,  // starts with PNG's signature (read by input/PngFile.h)
 };
 
 enum HEADER_STATUS : uint32_t {

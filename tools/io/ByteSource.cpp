@@ -137,6 +137,19 @@ int ReadSourceSome(BYTE_SOURCE *pSource, uint64_t ibAt, void *pv, size_t cb, siz
     return ReadFileAt(pSource, ibAt, pv, cbWant, pcbRead);
 }
 
+int ReadSourceApart(BYTE_SOURCE *pSource, uint64_t ibAt, void *pv, size_t cb)
+{
+    const std::vector<uint8_t> &window = pSource->abWindow;
+    bool bInWindow = ibAt >= pSource->ibWindow && ibAt - pSource->ibWindow <= window.size() &&
+                     cb <= window.size() - (ibAt - pSource->ibWindow);
+    if (pSource->hFile == HOSTFILE_NONE || bInWindow)
+        return ReadSourceAt(pSource, ibAt, pv, cb);
+    size_t cbRead = 0;
+    if (pSource->bFailed || ibAt > pSource->cbSize || cb > pSource->cbSize - ibAt)
+        return 0;
+    return ReadFileAt(pSource, ibAt, pv, cb, &cbRead) && cbRead == cb ? 1 : 0;
+}
+
 int ReadSourceAt(BYTE_SOURCE *pSource, uint64_t ibAt, void *pv, size_t cb)
 {
     size_t cbRead = 0;

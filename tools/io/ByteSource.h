@@ -49,6 +49,12 @@ void CloseSource(BYTE_SOURCE *pSource);
 // bFailed set in the second case.
 int ReadSourceAt(BYTE_SOURCE *pSource, uint64_t ibAt, void *pv, size_t cb);
 
+// The same for small reads far apart (the heads of a PNG's chunks, tens of
+// KiB from one to the next): from the window when it holds the bytes, else
+// straight from the file, the window left where it is, where moving it
+// there for each read would read most of the file.
+int ReadSourceApart(BYTE_SOURCE *pSource, uint64_t ibAt, void *pv, size_t cb);
+
 // Reads up to cb bytes at ibAt: *pcbRead says how many, fewer only at the end
 // of the source.  0 when the file cannot be read.
 int ReadSourceSome(BYTE_SOURCE *pSource, uint64_t ibAt, void *pv, size_t cb, size_t *pcbRead);

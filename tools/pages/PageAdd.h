@@ -25,6 +25,7 @@ enum PAGE_METHOD : uint32_t {
     PAGE_AS_IS,       // the image's data as it was: a JPEG, or a TIFF page the library took
     PAGE_JOINED,      // a TIFF page's strips, which the library joined into one
     PAGE_CODED_G4,    // a TIFF page decoded and coded again as Group 4
+    PAGE_WRITTEN_AGAIN, // an image decoded and written again, without loss, in a form the library takes
     PAGE_METHOD_COUNT,
 };
 
@@ -39,7 +40,10 @@ struct PAGE_TALLY {
 
 inline size_t CountAddedPages(const PAGE_TALLY &tally)
 {
-    return tally.acAdded[PAGE_AS_IS] + tally.acAdded[PAGE_JOINED] + tally.acAdded[PAGE_CODED_G4];
+    size_t c = 0;
+    for (size_t cAdded : tally.acAdded)
+        c += cAdded;
+    return c;
 }
 
 // The image file at imagePath, described by info, as page nPage of the

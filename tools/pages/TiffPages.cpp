@@ -1,56 +1,21 @@
 // TiffPages.cpp - a TIFF file's pages into the document, one at a time.
 //
-// Local functions: EnsurePrepareFolder, DescribeFolderTrouble,
-// DescribeChainEnd, ReadAhead, FinishCheck, AddAsIs, AddPreparedPage.
+// Local functions: DescribeChainEnd, ReadAhead, FinishCheck, AddAsIs,
+// AddPreparedPage.
 #include "tools/pages/TiffPages.h"
 
 #include "OrvImgPDF.h"
 #include "tools/output/Cleanup.h"
 #include "tools/pages/PageRefusal.h"
+#include "tools/pages/PrepareFolder.h"
 #include "tools/platform/HostFile.h"
 #include "tools/platform/QuotedName.h"
 #include "tools/prepare/TiffPrepare.h"
 
 namespace {
 
-// The private folder for prepared pages, made at the first one; it stays
-// on the cleanup list until the run ends.
-std::string g_prepareFolder;
-uint64_t g_cPrepared = 0;
-
 // The end code the library appends to data without one: at most 10 bytes.
 constexpr uint64_t END_CODE_SIZE = 16;
-
-// 0 with *pProblem, a whole message about the temporary folder.
-int EnsurePrepareFolder(std::string *pProblem)
-{
-    if (!g_prepareFolder.empty())
-        return 1;
-    if (!MakePrivateTempFolder(&g_prepareFolder, pProblem)) {
-        g_prepareFolder.clear();
-        return 0;
-    }
-    return 1;
-}
-
-// Why the temporary folder cannot take the prepared page, when it is the
-// folder's trouble and not the page's: it holds no more (full, the quota,
-// the file-size limit), or no file can be made in it.  "" when the page
-// alone failed.
-std::string DescribeFolderTrouble(const PREPARED_PAGE &result)
-{
-    switch (ClassifyHostError(result.nFileError)) {
-    case HOST_ERROR_DEVICE_FULL:
-        return "the device is full";
-    case HOST_ERROR_QUOTA:
-        return "the disk quota is used up";
-    case HOST_ERROR_TOO_LARGE:
-        return "a prepared page would grow past the file-size limit";
-    default:
-        return result.bNotCreated ? "no prepared page can be made there: " + DescribeHostError(result.nFileError)
-                                  : "";
-    }
-}
 
 // Why the file's chain of pages ends at this page, which is none.
 std::string DescribeChainEnd(const TIFF_PAGE &page)
@@ -147,16 +112,9 @@ int AddPreparedPage(TIFF_PAGES *pPages, const TIFF_PAGE &page, const TIFF_PLAN &
         pReport->outcome = PAGE_NO_ROOM;
         return 1;
     }
-    std::string prepared = g_prepareFolder + "/page-" + std::to_string(++g_cPrepared) + ".tif";
-    // Listed before it exists: an interruption while it is written then
-    // removes it too, and removing a path not made yet is harmless.
-    HostHoldInterrupts();
-    int bListed = AddCleanupPath(prepared, false);
-    HostReleaseInterrupts();
-    if (!bListed) {
-        pReport->problem = "the page could not be prepared: too many temporary files";
+    std::string prepared;
+    if (!ListPreparedFile(".tif", &prepared, &pReport->problem))
         return 1;
-    }
 
     // The prepared page may take what the document can still hold.
     uint64_t cbUsed = GetOutputSize(output) + PAGE_OVERHEAD;
@@ -175,7 +133,7 @@ int AddPreparedPage(TIFF_PAGES *pPages, const TIFF_PAGE &page, const TIFF_PLAN &
         // the host holds, whatever has become of the folder's name.
         pReport->outcome = AddPage(HostGetHeldPath(prepared), pageName, plan.page.info, result.cbFile, output, nPage,
                                    pWait, &pReport->problem);
-    } else if (std::string trouble = DescribeFolderTrouble(result); !trouble.empty()) {
+    } else if (std::string trouble = DescribeFolderTrouble(result.nFileError, result.bNotCreated); !trouble.empty()) {
         pReport->problem = QuoteName(HostGetTempFolder()) + ": " + trouble + "; " + STOP;
         pReport->outcome = PAGE_NO_ROOM;
     } else if (result.bDamaged && bKeepDamaged) {

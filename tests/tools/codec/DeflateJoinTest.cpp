@@ -4,6 +4,8 @@
 // Adler-32), for strips of stored, fixed and dynamic blocks ending at every
 // bit position; strips that cannot be joined, which the strip reader still
 // reads, and damaged ones.
+#include <cstdio>
+
 #include <gtest/gtest.h>
 #include <tiffio.h>
 #include <zlib.h>
@@ -47,6 +49,8 @@ JOINED JoinPage(const std::string &path, const std::string &outPath)
     DEFLATE_JOIN join;
     BYTE_SOURCE source;
     std::string problem;
+    // The writer makes its file new: a file of the name written before goes first.
+    std::remove(outPath.c_str());
     if (!OpenFileSource(path.c_str(), &source, &problem) || !StartTiffWriter(&writer, outPath.c_str(), format, PREPARED_DEFLATE_LEVEL, PREPARED_DEFLATE_STRATEGY) ||
         !StartDeflateJoin(&join, &writer.out)) {
         joined.reason = problem + writer.out.reason + join.reason;

@@ -4,6 +4,7 @@
 // their colours as libtiff does, which MuPDF and Ghostscript do not for an
 // RGB page without the Adobe segment; and damaged tables and strips.
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 
 #include <gtest/gtest.h>
@@ -90,6 +91,8 @@ std::string WriteJpeg(const std::string &tiffPath, const std::string &jpegPath, 
     if (!OpenFileSource(tiffPath.c_str(), &source, &problem))
         return problem;
     std::string reason;
+    // The file is made new: a file of the name written before goes first.
+    std::remove(jpegPath.c_str());
     WriteJpegFromTiff(&source, page, jpegPath.c_str(), &reason);
     return reason;
 }

@@ -4,6 +4,8 @@
 // refuses, and files that are never finished, which it leaves behind
 // nowhere; and the pages that go out as PNG rather than TIFF
 // (tools/codec/PreparedFormat.h), a palette page's colours among them.
+#include <cstdio>
+
 #include <gtest/gtest.h>
 
 #include "CodecFixtures.h"
@@ -20,6 +22,8 @@ class PngWriteTest : public TempDirTest {};
 std::string WriteWithCodec(const std::string &path, const RASTER &raster, const PNG_WRITE_FORMAT &format,
                            PNG_FILTERING filtering)
 {
+    // The writer makes its file new: a file of the name written before goes first.
+    std::remove(path.c_str());
     PNG_WRITER writer;
     if (!StartPngWriter(&writer, path.c_str(), format, filtering, PREPARED_DEFLATE_LEVEL, PREPARED_DEFLATE_STRATEGY))
         return writer.out.reason;
@@ -215,7 +219,13 @@ TEST_F(PngWriteTest, AFileNotFinishedIsRemoved)
     // A folder that is not there.
     PNG_WRITER writer;
     EXPECT_EQ(StartPngWriter(&writer, Path("no/such.png").c_str(), FormatOf(raster, 0), PNG_FILTERS_NONE, PREPARED_DEFLATE_LEVEL, PREPARED_DEFLATE_STRATEGY), 0);
-    EXPECT_EQ(writer.out.reason, "the prepared page cannot be written: No such file or directory");
+    EXPECT_EQ(writer.out.reason, "the prepared page cannot be created: No such file or directory");
+    // A name that exists is not written over, nor removed.
+    WriteBytes(Path("taken.png"), "someone's");
+    EXPECT_EQ(StartPngWriter(&writer, Path("taken.png").c_str(), FormatOf(raster, 0), PNG_FILTERS_NONE, PREPARED_DEFLATE_LEVEL, PREPARED_DEFLATE_STRATEGY), 0);
+    EXPECT_EQ(writer.out.reason, "the prepared page cannot be created: File exists");
+    EXPECT_TRUE(writer.out.bNotCreated);
+    EXPECT_EQ(ReadBytes(Path("taken.png")), "someone's");
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // RGB, CMYK and palette pages, differenced or not, their tags as given;
 // and formats it refuses.
 #include <cstdarg>
+#include <cstdio>
 
 #include <gtest/gtest.h>
 #include <tiffio.h>
@@ -26,6 +27,8 @@ void RecordWarning(const char *pszModule, const char *pszFormat, va_list args)
 
 std::string WriteWithCodec(const std::string &path, const RASTER &raster, const TIFF_WRITE_FORMAT &format)
 {
+    // The writer makes its file new: a file of the name written before goes first.
+    std::remove(path.c_str());
     TIFF_WRITER writer;
     if (!StartTiffWriter(&writer, path.c_str(), format, PREPARED_DEFLATE_LEVEL, PREPARED_DEFLATE_STRATEGY))
         return writer.out.reason;

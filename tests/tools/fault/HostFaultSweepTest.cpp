@@ -3,9 +3,9 @@
 // failed in turn in orvimgpdf_fault (tools/platform/HostFault.h).
 //
 // A clean run of a document of a JPEG, two modified Huffman pages coded as
-// Group 4 in the temporary folder and a fax file that goes in as it is
-// counts the calls
-// of each kind; then the run is made again once for every one of them,
+// Group 4 in the temporary folder, a fax file that goes in as it is and an
+// interlaced PNG prepared there too counts the calls of each kind; then the
+// run is made again once for every one of them,
 // with that call failing.  Three ways to publish: the rename that never
 // replaces, the hard link where a file system has no such rename, and
 // standard output.  Each run must end with its kind's exit status and, when
@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "CliSupport.h"
+#include "PngBuilder.h"
 
 namespace {
 
@@ -57,7 +58,9 @@ protected:
         m_tmp = Path("tmp");
         std::filesystem::create_directory(m_out);
         std::filesystem::create_directory(m_tmp);
-        m_images = Sample("colour.jpg") + " " + Producer("gs-tiffcrle.tif") + " " + Sample("fax.tif");
+        WriteBytes(Path("interlaced.png"), MakeInterlacedPng(MakeSamples(61, 37, 8, 3), 2, "", 1000));
+        m_images = Sample("colour.jpg") + " " + Producer("gs-tiffcrle.tif") + " " + Sample("fax.tif") + " " +
+                   Path("interlaced.png");
     }
 
     RUN RunFaulty(const FAMILY &family, const std::string &faults)
@@ -127,7 +130,7 @@ TEST_F(HostFaultSweepTest, EveryCallFailsInTurn)
         // The paths the family takes are all there.
         // For -o -, the output's private folder and the prepared pages'.
         EXPECT_EQ(counts["mkdir"], family.bToStdout ? 2u : 1u) << family.pszName;
-        EXPECT_EQ(counts["create"], 2u) << family.pszName;
+        EXPECT_EQ(counts["create"], 3u) << family.pszName;
         EXPECT_EQ(counts["library-create"], 1u) << family.pszName;
         EXPECT_EQ(counts["link"], family.pszBase[0] != '\0' ? 1u : 0u) << family.pszName;
 
