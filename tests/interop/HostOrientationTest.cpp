@@ -19,7 +19,7 @@
 // once more on the PNG files with --orientation=stored, whose pages must
 // show them as stored.
 //
-// Local functions: Make, MakePhotoPngs, ReadExifOrientation, MakeFiles,
+// Local functions: Make, MakePhotoPngs, ReadExifOrientations, MakeFiles,
 // MakeHostFiles, HostFiles.
 #include <cstdlib>
 #include <string>
@@ -89,15 +89,29 @@ bool MakePhotoPngs(const std::string &dir, std::vector<HOST_FILE> *pFiles, std::
     return Make(exiftool + " -common_args -q -q -overwrite_original", pError);
 }
 
-// The EXIF Orientation exiftool reads from the file, 0 for none.
-bool ReadExifOrientation(const std::string &path, uint32_t *pdwOrientation, std::string *pError)
+// The EXIF Orientation exiftool reads from each file, 0 for none: one
+// line of each file's, in order, from one run.
+bool ReadExifOrientations(const std::vector<std::string> &paths, std::vector<uint32_t> *pdwOrientations,
+                          std::string *pError)
 {
-    std::string command = "exiftool -s3 -n -Orientation " + ShellQuote(path), out, err;
+    if (paths.empty())
+        return true;
+    std::string command = "exiftool -q -T -n -Orientation", out, err;
+    for (const std::string &path : paths)
+        command += " " + ShellQuote(path);
     if (RunTool(command, &out, &err) != 0) {
         *pError += command + " failed: " + err + "\n";
         return false;
     }
-    *pdwOrientation = uint32_t(std::strtoul(out.c_str(), nullptr, 10));
+    for (size_t at = 0; at < out.size();) {
+        pdwOrientations->push_back(uint32_t(std::strtoul(out.c_str() + at, nullptr, 10)));
+        size_t eol = out.find('\n', at);
+        at = eol == std::string::npos ? out.size() : eol + 1;
+    }
+    if (pdwOrientations->size() != paths.size()) {
+        *pError += command + " gave " + std::to_string(pdwOrientations->size()) + " lines\n";
+        return false;
+    }
     return true;
 }
 
@@ -144,11 +158,20 @@ bool MakeFiles(const std::string &dir, std::vector<HOST_FILE> *pFiles, std::stri
 
     // ImageMagick (exiftool for a PNG) reads each file's orientation as it
     // was made.
+    std::vector<std::string> pngs;
+    std::vector<uint32_t> pngOrientations;
+    for (const HOST_FILE &file : *pFiles)
+        if (file.image.kind == PAGE_KIND::Png)
+            pngs.push_back(dir + "/" + file.image.file);
+    if (!ReadExifOrientations(pngs, &pngOrientations, pError))
+        return false;
+    size_t iPng = 0;
     for (const HOST_FILE &file : *pFiles) {
         uint32_t dwRead = 0;
-        std::string path = dir + "/" + file.image.file;
         bool bPng = file.image.kind == PAGE_KIND::Png;
-        if (!(bPng ? ReadExifOrientation(path, &dwRead, pError) : ReadImageOrientation(path, &dwRead, pError)))
+        if (bPng)
+            dwRead = pngOrientations[iPng++];
+        else if (!ReadImageOrientation(dir + "/" + file.image.file, &dwRead, pError))
             return false;
         if (dwRead != file.image.dwOrientation)
             *pError += file.image.file + (bPng ? ": exiftool" : ": identify") + " reads orientation " +
