@@ -10,6 +10,12 @@ int64_t PageSide(uint32_t dwPixels, uint32_t dwDpi)
     return int64_t(uint64_t(dwPixels) * 100 / dwDpi) * 72;
 }
 
+// The kinds that read the file: to the nearest hundredth of a point.
+int64_t ExactPageSide(uint32_t dwPixels, uint32_t dwDpi)
+{
+    return int64_t((uint64_t(dwPixels) * 14400 + dwDpi) / (uint64_t(dwDpi) * 2));
+}
+
 std::vector<CORPUS_PAGE> BuildMixedPages()
 {
     // JPEG pages at varied resolutions, each dividing the pixel counts
@@ -49,13 +55,19 @@ bool IsTurnedAcross(uint32_t dwOrientation)
 
 IMGFILE_INFO CORPUS_PAGE::Info() const
 {
+    uint32_t dwTurn = IMGFILE_ORIENTATION(dwOrientation);
+    if (kind == PAGE_KIND::Png)
+        return IMGFILE_INFO{IMGFILE_TYPE_PNG | dwTurn, 0, 0, 0, 0};
+    if (kind == PAGE_KIND::TiffPage)
+        return IMGFILE_INFO{IMGFILE_TYPE_TIFF_PAGE | dwTurn, 0, 0, 0, 0};
     uint32_t dwKind = kind == PAGE_KIND::Fax ? uint32_t(IMGFILE_TYPE_TIFF) : uint32_t(IMGFILE_TYPE_JPEG);
-    return IMGFILE_INFO{dwKind | IMGFILE_ORIENTATION(dwOrientation), dwWidth, dwHeight, dwXDpi, dwYDpi};
+    return IMGFILE_INFO{dwKind | dwTurn, dwWidth, dwHeight, dwXDpi, dwYDpi};
 }
 
 PAGE_BOX CORPUS_PAGE::Box() const
 {
-    int64_t nAcross = PageSide(dwWidth, dwXDpi), nDown = PageSide(dwHeight, dwYDpi);
+    auto *pfnSide = IsLosslessKind(kind) ? ExactPageSide : PageSide;
+    int64_t nAcross = pfnSide(dwWidth, dwXDpi), nDown = pfnSide(dwHeight, dwYDpi);
     if (IsTurnedAcross(dwOrientation))
         return PAGE_BOX{0, 0, nDown, nAcross};
     return PAGE_BOX{0, 0, nAcross, nDown};
@@ -94,7 +106,20 @@ bool DecodePageReference(const CORPUS_PAGE &page, const std::string &workDir, PA
 bool DecodeFileReference(const std::string &path, const CORPUS_PAGE &page, const std::string &workDir,
                          PAGE_REFERENCE *pReference, std::string *pError)
 {
-    if (page.kind == PAGE_KIND::Fax) {
+    if (IsLosslessKind(page.kind)) {
+        bool bInexactColorMap = false;
+        if (page.kind == PAGE_KIND::Png ? !DecodePngReference(path, &pReference->smooth, pError)
+                                        : !DecodeTiffPageReference(path, 0, workDir, &pReference->smooth,
+                                                                   &bInexactColorMap, pError))
+            return false;
+        // Such a map's colours are one away from libtiff's in some
+        // readers (References.h): not a reference to hold a page to exactly.
+        if (bInexactColorMap) {
+            *pError = path + ": a colour map with entries of no exact 8-bit value";
+            return false;
+        }
+        pReference->repeat = pReference->smooth;
+    } else if (page.kind == PAGE_KIND::Fax) {
         if (!DecodeFaxReference(path, workDir, &pReference->smooth, pError))
             return false;
         pReference->repeat = pReference->smooth;

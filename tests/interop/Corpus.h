@@ -11,18 +11,27 @@
 #include "Readers.h"
 #include "OrvImgPDF.h"
 
-enum class PAGE_KIND { JpegRgb, JpegGray, JpegCmyk, Fax };
+// Png and TiffPage are lossless: their page is described by the file
+// alone (the record's size and resolution 0), at the file's densities, and
+// shows its samples exactly.
+enum class PAGE_KIND { JpegRgb, JpegGray, JpegCmyk, Fax, Png, TiffPage };
+
+inline bool IsLosslessKind(PAGE_KIND kind)
+{
+    return kind == PAGE_KIND::Png || kind == PAGE_KIND::TiffPage;
+}
 
 struct CORPUS_PAGE {
     std::string file; // in tests/interop/data
     PAGE_KIND kind;
     uint32_t dwWidth, dwHeight; // pixels, as stored
-    uint32_t dwXDpi, dwYDpi;
+    uint32_t dwXDpi, dwYDpi;    // of the record; of the file for a lossless kind
     uint32_t dwOrientation = 1; // how the page shows the image (TIFF/EXIF Orientation)
 
     IMGFILE_INFO Info() const;
     // The page size rule: each side is pixels * 100 / resolution, cut to
-    // whole hundredths of an inch, times 72: hundredths of a point.  For
+    // whole hundredths of an inch, times 72: hundredths of a point (for a
+    // lossless kind pixels * 7200 / resolution, rounded).  For
     // orientations 5 to 8 the page's width is the image's height, and its
     // height the image's width, each at its own resolution.
     PAGE_BOX Box() const;
@@ -42,7 +51,8 @@ std::string CorpusPath(const std::string &name);
 
 // The reference rasters of one page, decoded by independent tools: for
 // JPEG pages djpeg's default decode and its -nosmooth decode (see
-// PageCheck.h), for fax pages tiffcp's; turned, when the page's
+// PageCheck.h), for fax pages tiffcp's, for PNG pages libpng's and for
+// TIFF pages libtiff's tiff2rgba (both held in smooth and repeat); turned, when the page's
 // orientation asks for it, by ImageMagick.
 struct PAGE_REFERENCE {
     RASTER smooth;

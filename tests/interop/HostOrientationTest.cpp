@@ -4,19 +4,29 @@
 // Orientations, a fax page given each of the eight by tiffset (which the
 // library takes as it is), a Group 4 page in strips and a PackBits page,
 // both mirrored, which the host codes as Group 4, and a page that
-// tiffcrop -R 90 turned (its pixels turned, its Orientation 1).  The images are wider than high, at horizontal and
-// vertical densities that differ.  Each page, in the four readers, must
-// show its file as ImageMagick's -auto-orient turns it (the orientation as
-// identify reads it from the file; JPEG pages after djpeg, within the
-// bounds of PageCheck.cpp, bilevel pages exactly), on a page of the turned
+// tiffcrop -R 90 turned (its pixels turned, its Orientation 1), and PNG
+// photos to which exiftool gave an eXIf chunk with each of the eight.  The
+// images are wider than high, at horizontal and vertical densities that
+// differ.  Each page, in the four readers, must show its file as
+// ImageMagick's -auto-orient turns it (the orientation as identify reads
+// it from the file, or for a PNG as exiftool does, since ImageMagick 6
+// reads no eXIf chunk; JPEG pages after djpeg, within the bounds of
+// PageCheck.cpp, bilevel and PNG pages exactly), on a page of the turned
 // size.
 //
 // The host runs once per process on every file, with --verbose, whose
-// lines must say how each page went in and how it shows its image.
+// lines must say how each page went in and how it shows its image; and
+// once more on the PNG files with --orientation=stored, whose pages must
+// show them as stored.
+//
+// Local functions: Make, MakePhotoPngs, ReadExifOrientations, MakeFiles,
+// MakeHostFiles, HostFiles.
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "InteropFiles.h"
+#include "PngBuilder.h"
 #include "References.h"
 #include "TestSupport.h"
 #include "ToolRun.h"
@@ -37,6 +47,11 @@ struct HOST_FILES {
     std::vector<HOST_FILE> files;
     std::vector<PAGE_REFERENCE> references;
     std::vector<DOC_PAGE> pages;
+    // The PNG files again, with --orientation=stored.
+    std::string storedPdf;
+    std::string storedVerbose;
+    std::vector<PAGE_REFERENCE> storedReferences;
+    std::vector<DOC_PAGE> storedPages;
     ~HOST_FILES()
     {
         if (!dir.empty())
@@ -57,7 +72,50 @@ bool Make(const std::string &command, std::string *pError)
     return nExit == 0;
 }
 
-// The files, each made from a copy of a corpus file in dir.
+// Photos as PNG, 8-bit RGB of 23 x 14 pixels at 100 dpi across and 50
+// down (pHYs), to which exiftool gives an eXIf chunk holding each
+// Orientation, as it gives one to a PNG without EXIF.
+bool MakePhotoPngs(const std::string &dir, std::vector<HOST_FILE> *pFiles, std::string *pError)
+{
+    auto perMetre = [](uint32_t dwDpi) { return BigEndian32((dwDpi * 10000 + 127) / 254); };
+    std::string png = MakePng(MakeSamples(23, 14, 8, 3), 2, PngChunk("pHYs", perMetre(100) + perMetre(50) + "\1"));
+    std::string exiftool = "exiftool";
+    for (uint32_t n = 1; n <= 8; n++) {
+        std::string name = "photo_" + std::to_string(n) + ".png";
+        WriteBytes(dir + "/" + name, png);
+        exiftool += " -Orientation#=" + std::to_string(n) + " " + ShellQuote(dir + "/" + name) + " -execute";
+        pFiles->push_back({{name, PAGE_KIND::Png, 23, 14, 100, 50, n}, "as it was"});
+    }
+    return Make(exiftool + " -common_args -q -q -overwrite_original", pError);
+}
+
+// The EXIF Orientation exiftool reads from each file, 0 for none: one
+// line of each file's, in order, from one run.
+bool ReadExifOrientations(const std::vector<std::string> &paths, std::vector<uint32_t> *pdwOrientations,
+                          std::string *pError)
+{
+    if (paths.empty())
+        return true;
+    std::string command = "exiftool -q -T -n -Orientation", out, err;
+    for (const std::string &path : paths)
+        command += " " + ShellQuote(path);
+    if (RunTool(command, &out, &err) != 0) {
+        *pError += command + " failed: " + err + "\n";
+        return false;
+    }
+    for (size_t at = 0; at < out.size();) {
+        pdwOrientations->push_back(uint32_t(std::strtoul(out.c_str() + at, nullptr, 10)));
+        size_t eol = out.find('\n', at);
+        at = eol == std::string::npos ? out.size() : eol + 1;
+    }
+    if (pdwOrientations->size() != paths.size()) {
+        *pError += command + " gave " + std::to_string(pdwOrientations->size()) + " lines\n";
+        return false;
+    }
+    return true;
+}
+
+// The files, each made from a copy of a corpus file in dir, or built.
 bool MakeFiles(const std::string &dir, std::vector<HOST_FILE> *pFiles, std::string *pError)
 {
     auto path = [&](const std::string &name) { return ShellQuote(dir + "/" + name); };
@@ -95,14 +153,29 @@ bool MakeFiles(const std::string &dir, std::vector<HOST_FILE> *pFiles, std::stri
     if (!Make("tiffset -s 283 200 " + fax + " && tiffcrop -R 90 " + fax + " " + path("tiffcrop_90.tif"), pError))
         return false;
     pFiles->push_back({{"tiffcrop_90.tif", PAGE_KIND::Fax, 196, 1728, 200, 200, 1}, "its strips joined"});
+    if (!MakePhotoPngs(dir, pFiles, pError))
+        return false;
 
-    // ImageMagick reads each file's orientation as it was made.
+    // ImageMagick (exiftool for a PNG) reads each file's orientation as it
+    // was made.
+    std::vector<std::string> pngs;
+    std::vector<uint32_t> pngOrientations;
+    for (const HOST_FILE &file : *pFiles)
+        if (file.image.kind == PAGE_KIND::Png)
+            pngs.push_back(dir + "/" + file.image.file);
+    if (!ReadExifOrientations(pngs, &pngOrientations, pError))
+        return false;
+    size_t iPng = 0;
     for (const HOST_FILE &file : *pFiles) {
         uint32_t dwRead = 0;
-        if (!ReadImageOrientation(dir + "/" + file.image.file, &dwRead, pError))
+        bool bPng = file.image.kind == PAGE_KIND::Png;
+        if (bPng)
+            dwRead = pngOrientations[iPng++];
+        else if (!ReadImageOrientation(dir + "/" + file.image.file, &dwRead, pError))
             return false;
         if (dwRead != file.image.dwOrientation)
-            *pError += file.image.file + ": identify reads orientation " + std::to_string(dwRead) + "\n";
+            *pError += file.image.file + (bPng ? ": exiftool" : ": identify") + " reads orientation " +
+                       std::to_string(dwRead) + "\n";
     }
     return pError->empty();
 }
@@ -127,8 +200,33 @@ void MakeHostFiles(HOST_FILES *pFiles)
     int nExit = RunTool("TMPDIR=" + ShellQuote(pFiles->dir) + " " + ShellQuote(ORVIMGPDF_CLI) + " --verbose -o " +
                             ShellQuote(pFiles->pdf) + args,
                         &out, &pFiles->verbose);
-    if (nExit != 0)
+    if (nExit != 0) {
         pFiles->error = "orvimgpdf exited " + std::to_string(nExit) + ": " + pFiles->verbose;
+        return;
+    }
+
+    // The PNG files as stored: their pages, and what they must show.
+    std::vector<CORPUS_PAGE> stored;
+    for (const HOST_FILE &file : pFiles->files)
+        if (file.image.kind == PAGE_KIND::Png) {
+            stored.push_back(file.image);
+            stored.back().dwOrientation = 1;
+        }
+    pFiles->storedReferences.resize(stored.size());
+    args.clear();
+    for (size_t i = 0; i < stored.size(); i++) {
+        std::string path = pFiles->dir + "/" + stored[i].file;
+        if (!DecodeFileReference(path, stored[i], pFiles->dir, &pFiles->storedReferences[i], &pFiles->error))
+            return;
+        pFiles->storedPages.push_back({int(i) + 1, stored[i], &pFiles->storedReferences[i]});
+        args += " " + ShellQuote(path);
+    }
+    pFiles->storedPdf = pFiles->dir + "/stored.pdf";
+    nExit = RunTool("TMPDIR=" + ShellQuote(pFiles->dir) + " " + ShellQuote(ORVIMGPDF_CLI) +
+                        " --verbose --orientation=stored -o " + ShellQuote(pFiles->storedPdf) + args,
+                    &out, &pFiles->storedVerbose);
+    if (nExit != 0)
+        pFiles->error = "orvimgpdf --orientation=stored exited " + std::to_string(nExit) + ": " + pFiles->storedVerbose;
 }
 
 const HOST_FILES &HostFiles()
@@ -162,6 +260,20 @@ TEST(HostOrientation, EveryPageSaysHowItShowsItsImage)
     }
     EXPECT_EQ(files.verbose, expected);
     EXPECT_TRUE(QpdfCheckClean(files.pdf));
+}
+
+// With --orientation=stored every PNG goes in as it is and says nothing of
+// its eXIf chunk's Orientation.
+TEST(HostOrientation, StoredOrientationShowsEveryPngAsStored)
+{
+    const HOST_FILES &files = HostFiles();
+    ASSERT_EQ(files.error, "");
+    std::string expected;
+    for (const DOC_PAGE &page : files.storedPages)
+        expected += "orvimgpdf: " + files.dir + "/" + page.image.file + ": page " + std::to_string(page.nPage) +
+                    " of " + files.storedPdf + ", as it was\n";
+    EXPECT_EQ(files.storedVerbose, expected);
+    EXPECT_TRUE(QpdfCheckClean(files.storedPdf));
 }
 
 class HostOrientationTest : public ReaderTest {
@@ -198,6 +310,27 @@ TEST_P(HostOrientationTest, EveryPageShowsItsFileAsAutoOrientTurnsIt)
         Record("host oriented", pages[i], verdict.measure);
         EXPECT_TRUE(verdict.bShowsImage)
             << "page " << pages[i].nPage << ", " << pages[i].image.Name() << ": " << verdict.measure;
+    }
+}
+
+// The document of the PNG files as stored: every page the stored image, on
+// a page of the stored size.
+TEST_P(HostOrientationTest, WithStoredOrientationEveryPngShowsItsImageAsStored)
+{
+    const std::vector<DOC_PAGE> &pages = HostFiles().storedPages;
+    std::vector<PAGE_BOX> boxes;
+    std::string complaints, error;
+    ASSERT_TRUE(ReadPageBoxes(Reader(), HostFiles().storedPdf, WorkDir(), &boxes, &complaints, &error)) << error;
+    ASSERT_EQ(boxes.size(), pages.size());
+    READER_RUN run;
+    if (!Render(HostFiles().storedPdf, pages, &run))
+        return;
+    EXPECT_EQ(complaints + run.complaints, "");
+    for (size_t i = 0; i < pages.size(); i++) {
+        EXPECT_EQ(DescribeBox(boxes[i]), DescribeBox(pages[i].image.Box())) << pages[i].image.file;
+        PAGE_VERDICT verdict = CheckPage(Reader(), pages[i].image.kind, run.pages[i], *pages[i].pReference);
+        Record("host stored", pages[i], verdict.measure);
+        EXPECT_TRUE(verdict.bShowsImage) << pages[i].image.file << ": " << verdict.measure;
     }
 }
 

@@ -2,12 +2,18 @@
 // orientation, as the four readers show them: each of the eight
 // orientations of every stored image below must show that image as
 // ImageMagick's -auto-orient turns it (JPEG pages after djpeg, within the
-// bounds of PageCheck.cpp; fax pages exactly), on a page of the turned
+// bounds of PageCheck.cpp; fax pages after tiffcp, PNG pages after libpng
+// and the TIFF page after tiff2rgba, exactly), on a page of the turned
 // size.
+//
+// Local functions: StoredImages, MakeStoredImage, MakeOrientedFiles,
+// OrientedFiles.
 #include <string>
 #include <vector>
 
+#include "FilterSamples.h"
 #include "InteropFiles.h"
+#include "PngBuilder.h"
 #include "TestSupport.h"
 
 namespace {
@@ -16,13 +22,39 @@ namespace {
 // adds its row.  Each is wider than high, with horizontal and vertical
 // densities that differ and lose nothing to the page size's cut, so that
 // a page turned a quarter has another shape and is rendered at the other
-// axis's density.
+// axis's density.  The JPEG and fax images are corpus files; the PNG (8-bit
+// RGB, its densities in pHYs) and the TIFF page (8-bit grey, Deflate in
+// one strip, by tiffcp) are made here, and the library reads their size
+// and densities from them.
 std::vector<CORPUS_PAGE> StoredImages()
 {
     return {
         {"rgb_baseline.jpg", PAGE_KIND::JpegRgb, 120, 80, 100, 50},
         {"g3filllsb_1728x196.tif", PAGE_KIND::Fax, 1728, 196, 200, 196},
+        {"rgb_100x50dpi.png", PAGE_KIND::Png, 23, 14, 100, 50},
+        {"grey8-zip.tif", PAGE_KIND::TiffPage, 23, 14, FILTER_PICTURE_XDPI, FILTER_PICTURE_YDPI},
     };
+}
+
+// Puts the stored image in dir, under its name: a copy of the corpus file
+// (the library holds each image exclusively, and the test processes
+// running side by side each use copies of their own), or the image made.
+bool MakeStoredImage(const CORPUS_PAGE &stored, const std::string &dir, std::string *pError)
+{
+    std::string path = dir + "/" + stored.file;
+    if (stored.kind == PAGE_KIND::Png) {
+        auto perMetre = [](uint32_t dwDpi) { return BigEndian32((dwDpi * 10000 + 127) / 254); };
+        std::string density = PngChunk("pHYs", perMetre(stored.dwXDpi) + perMetre(stored.dwYDpi) + "\1");
+        WriteBytes(path, MakePng(MakeSamples(stored.dwWidth, stored.dwHeight, 8, 3), 2, density));
+        return true;
+    }
+    if (stored.kind == PAGE_KIND::TiffPage) {
+        std::string name = stored.file.substr(0, stored.file.size() - 4);
+        FILTER_SAMPLE sample{name.c_str(), 1, 8, "-c zip", "/FlateDecode", false, 1, stored.dwWidth, stored.dwHeight};
+        return MakeFilterSample(sample, dir, pError) == path;
+    }
+    WriteBytes(path, ReadBytes(CorpusPath(stored.file)));
+    return true;
 }
 
 struct ORIENTED_FILES {
@@ -43,6 +75,8 @@ void MakeOrientedFiles(ORIENTED_FILES *pFiles)
     pFiles->dir = MakeTempDir();
     std::vector<CORPUS_PAGE> images;
     for (const CORPUS_PAGE &stored : StoredImages()) {
+        if (!MakeStoredImage(stored, pFiles->dir, &pFiles->error))
+            return;
         for (uint32_t dwOrientation = 1; dwOrientation <= 8; dwOrientation++) {
             images.push_back(stored);
             images.back().dwOrientation = dwOrientation;
@@ -50,24 +84,21 @@ void MakeOrientedFiles(ORIENTED_FILES *pFiles)
     }
     pFiles->references.resize(images.size());
     for (size_t i = 0; i < images.size(); i++) {
-        if (!DecodePageReference(images[i], pFiles->dir, &pFiles->references[i], &pFiles->error))
+        if (!DecodeFileReference(pFiles->dir + "/" + images[i].file, images[i], pFiles->dir, &pFiles->references[i],
+                                 &pFiles->error))
             return;
         pFiles->pages.push_back({int(i) + 1, images[i], &pFiles->references[i]});
     }
 
-    // The library holds each image exclusively: the test processes running
-    // side by side each use copies of their own.
     pFiles->pdf = pFiles->dir + "/oriented.pdf";
     if (OrvImgPdfOpen(pFiles->pdf.c_str()) != 1) {
         pFiles->error = "cannot open " + pFiles->pdf;
         return;
     }
     for (const CORPUS_PAGE &image : images) {
-        std::string copy = pFiles->dir + "/" + image.file;
-        if (!PathExists(copy))
-            WriteBytes(copy, ReadBytes(CorpusPath(image.file)));
+        std::string path = pFiles->dir + "/" + image.file;
         IMGFILE_INFO info = image.Info();
-        if (OrvImgPdfFileWrite(copy.c_str(), &info) != 1)
+        if (OrvImgPdfFileWrite(path.c_str(), &info) != 1)
             pFiles->error += image.Name() + ": the page call returned 0\n";
     }
     if (OrvImgPdfClose() != 1)

@@ -10,6 +10,8 @@
 //    strip right after the last line's codes.  pdf.js leaves that row
 //    white, or, with /BlackIs1 in /DecodeParms, white but for its first
 //    pixel.
+//  - Lossless pages (PNG, and TIFF pages of grey or colour samples):
+//    identical to libpng's or libtiff's decode in every reader.
 //  - JPEG pages in DeviceRGB or DeviceGray: poppler, MuPDF and Ghostscript
 //    decode with libjpeg and are identical to djpeg's default decode.
 //    pdf.js has a JPEG decoder of its own, which repeats each chroma
@@ -75,6 +77,12 @@ PAGE_VERDICT CheckPage(READER reader, PAGE_KIND kind, const RASTER &rendered, co
         return CheckFax(reader, rendered, reference);
 
     PAGE_VERDICT verdict;
+    if (IsLosslessKind(kind)) {
+        RASTER_DIFF diff = CompareRasters(rendered, reference.smooth);
+        verdict.bShowsImage = diff.bSameSize && diff.cDiffering == 0;
+        verdict.measure = verdict.bShowsImage ? "identical" : DescribeDiff(diff);
+        return verdict;
+    }
     bool bOwnDecoder = reader == READER::PdfJs && kind != PAGE_KIND::JpegCmyk;
     RASTER_DIFF diff = CompareRasters(rendered, bOwnDecoder ? reference.repeat : reference.smooth);
     verdict.measure = diff.bSameSize && diff.cDiffering == 0 ? "identical" : DescribeDiff(diff);
