@@ -30,7 +30,11 @@ std::string DescribeChainEnd(const TIFF_PAGE &page)
 
 // Reads pages ahead until cAhead are waiting or the chain ends: each one
 // planned and, where it goes in as it is and threads check the pages,
-// its strips copied and their check started.
+// its strips copied and their check started.  A thread is started only
+// where there is work beside it (another page waiting, or more to read):
+// the one page of a single-page file, as most fax and scan files are, is
+// checked in place, since a thread's start and join cost more than the
+// check of a small page.
 void ReadAhead(TIFF_PAGES *pPages, const TIFF_PAGE_OPTIONS &options)
 {
     while (pPages->ahead.size() < pPages->cAhead) {
@@ -48,7 +52,9 @@ void ReadAhead(TIFF_PAGES *pPages, const TIFF_PAGE_OPTIONS &options)
         }
         ahead.bPlanned = PlanTiffPage(ahead.page, options.plan, &ahead.plan) != 0;
         ahead.bCopied = ahead.bThread = false;
-        if (pPages->cAhead > 1 && ahead.bPlanned && ahead.plan.route == TIFF_ROUTE_AS_IS && ahead.plan.bCheckable)
+        bool bOverlaps = !pPages->ahead.empty() || pPages->file.ibNextDirectory != 0;
+        if (pPages->cAhead > 1 && bOverlaps && ahead.bPlanned && ahead.plan.route == TIFF_ROUTE_AS_IS &&
+            ahead.plan.bCheckable)
             ahead.bCopied = LoadTiffCheck(&pPages->file, ahead.page, ahead.plan, &ahead.job) != 0;
         if (ahead.bCopied)
             ahead.bThread = HostStartThread(RunTiffCheck, &ahead.job, &ahead.hThread) != 0;
@@ -161,7 +167,8 @@ int OpenTiffPages(const std::string &path, BYTE_SOURCE *pSource, TIFF_PAGES *pPa
     pPages->pSource = pSource;
     pPages->unreadRest.clear();
     pPages->ahead.clear();
-    uint32_t cProcessors = HostCountProcessors();
+    // The run's affinity does not change: asked once.
+    static const uint32_t cProcessors = HostCountProcessors();
     pPages->cAhead = cProcessors < TIFF_MAX_AHEAD ? cProcessors : TIFF_MAX_AHEAD;
     return OpenTiffFile(pSource, &pPages->file, pProblem);
 }
