@@ -1,5 +1,6 @@
-// PngFormat.h - numbers of the PNG format that its reader and writer
-// share: colour types, their channels and the bit depths they allow.
+// PngFormat.h - numbers of the PNG format that its readers and writer
+// share: colour types, their channels, the bit depths they allow, and what a
+// chunk's type may be.
 #pragma once
 
 #include <cstdint>
@@ -36,4 +37,15 @@ constexpr bool IsPngDepth(uint8_t bColourType, uint8_t bBitDepth)
     default:
         return false;
     }
+}
+
+// A chunk's type is four ASCII letters.
+constexpr bool IsPngChunkType(const uint8_t *pbType)
+{
+    for (int i = 0; i < 4; i++) {
+        const uint8_t b = pbType[i];
+        if (!((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z')))
+            return false;
+    }
+    return true;
 }

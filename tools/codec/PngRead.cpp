@@ -2,7 +2,7 @@
 // inflating and unfiltering a pass's rows, and Adam7's pixels put back in
 // place.
 //
-// Local functions: Fail, FailDamaged, IsLetters, ReadChunkHead, ReadChunkData,
+// Local functions: Fail, FailDamaged, ReadChunkHead, ReadChunkData,
 // ReadHeader, SetUpPasses, CheckChunkCrc, FetchPassInput, InflatePass,
 // ReadPassRow, FinishChunk, PlacePixels.
 #include "tools/codec/PngRead.h"
@@ -40,16 +40,6 @@ int FailDamaged(PNG_READER *p, const std::string &what)
     return Fail(p, "the PNG file is damaged: " + what);
 }
 
-bool IsLetters(const uint8_t *pbType)
-{
-    for (int i = 0; i < 4; i++) {
-        uint8_t b = pbType[i];
-        if (!((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z')))
-            return false;
-    }
-    return true;
-}
-
 struct CHUNK {
     uint64_t ibData;
     uint32_t cbData;
@@ -64,7 +54,7 @@ int ReadChunkHead(PNG_READER *p, uint64_t ibAt, CHUNK *pChunk)
     if (!ReadSourceAt(p->pSource, ibAt, abHead, sizeof abHead))
         return FailDamaged(p, "it ends before its image data");
     uint32_t cbData = GetBigEndian32(abHead);
-    if (!IsLetters(abHead + 4))
+    if (!IsPngChunkType(abHead + 4))
         return FailDamaged(p, "a chunk's type is not four letters");
     std::memcpy(pChunk->szType, abHead + 4, 4);
     pChunk->szType[4] = '\0';

@@ -1,13 +1,13 @@
 // PngFile.cpp - a PNG file read once for its page: the reader's opening,
 // then a walk over every chunk's head up to IEND.
 //
-// Local functions: Damaged, IsLetters, IsZlibHeader, ReadOrientation,
-// WalkChunks.
+// Local functions: Damaged, IsZlibHeader, ReadOrientation, WalkChunks.
 #include "tools/input/PngFile.h"
 
 #include <cstring>
 #include <vector>
 
+#include "tools/codec/PngFormat.h"
 #include "tools/codec/ZlibStream.h"
 #include "tools/input/TiffFile.h"
 #include "tools/io/Bytes.h"
@@ -24,16 +24,6 @@ int Damaged(std::string *pProblem, const std::string &what)
 {
     *pProblem = "the PNG file is damaged: " + what;
     return 0;
-}
-
-bool IsLetters(const uint8_t *pbType)
-{
-    for (int i = 0; i < 4; i++) {
-        uint8_t b = pbType[i];
-        if (!((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z')))
-            return false;
-    }
-    return true;
 }
 
 // CMF and FLG of a zlib stream that FlateDecode reads: deflate with a
@@ -88,7 +78,7 @@ int WalkChunks(BYTE_SOURCE *pSource, PNG_FILE *pFile, std::string *pProblem)
         }
         const uint32_t cbData = GetBigEndian32(abHead);
         const uint8_t *pbType = abHead + 4;
-        if (!IsLetters(pbType))
+        if (!IsPngChunkType(pbType))
             return Damaged(pProblem, "a chunk's type is not four letters");
         const std::string type(reinterpret_cast<const char *>(pbType), 4);
         if (cbData > MAX_CHUNK || ib + 12 + uint64_t{cbData} > pSource->cbSize)
