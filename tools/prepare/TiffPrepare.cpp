@@ -299,6 +299,7 @@ int ReadRow(ROW_SOURCE *p, FAX_ROW *pRow)
         SetFaxRowFromBits(p->abRow.data(), p->pPage->image.dwWidth, pRow);
         break;
     case TIFF_ROWS_TILES:
+    case TIFF_ROWS_PLANES: // one sample: no planes to join
         SetFaxRowFromBits(GetBandRow(&p->tiles, p->iBandRow++), p->pPage->image.dwWidth, pRow);
         break;
     }
