@@ -112,8 +112,9 @@ TEST_F(CliTest, ExistingOutputIsRefusedAndLeftAlone)
 // Every page of every TIFF goes in, in order, at its own resolution: as it
 // is where the library takes it (one strip of Group 3 or 4, either byte
 // order), with its strips joined by the library (Group 3 1-D in two
-// strips); a grey page between good ones is refused by its file and page
-// number, and so is a page whose data is damaged, with the row.
+// strips); a grey page between them written again, losslessly; a page
+// whose data is damaged is refused by its file and page number, with the
+// row.
 TEST_F(CliTest, EveryTiffPageGoesInOrIsRefusedByName)
 {
     std::string pdf = Path("out.pdf");
@@ -129,14 +130,13 @@ TEST_F(CliTest, EveryTiffPageGoesInOrIsRefusedByName)
     EXPECT_EQ(run.nStatus, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err,
-              "orvimgpdf: " + mixed + " page 2: 8-bit grey; only black-and-white pages can be added\n"
               "orvimgpdf: " + damaged + " page 1: damaged at row 93 (the data ends inside it)\n"
-              "orvimgpdf: " + pdf + " holds 6 pages (5 as they were, 1 with its strips joined); "
-              "2 of 8 pages could not be added\n");
+              "orvimgpdf: " + pdf + " holds 7 pages (5 as they were, 1 with its strips joined, 1 written again); "
+              "1 of 8 pages could not be added\n");
     EXPECT_TRUE(QpdfCheckClean(pdf));
-    // 1728 x 163 pixels at 204 x 196 dpi (the mixed file), 1728 x 120 at 204
-    // x 98, 1728 x 2200 at 204 x 196 (fax.tif).
-    EXPECT_EQ(PageSizes(pdf), (std::vector<std::string>{"612 x 792", "609.88 x 59.88", "609.88 x 59.88",
+    // 1728 x 163 pixels at 204 x 196 dpi (the mixed file, its grey page at
+    // 204 x 194), 1728 x 120 at 204 x 98, 1728 x 2200 at 204 x 196 (fax.tif).
+    EXPECT_EQ(PageSizes(pdf), (std::vector<std::string>{"612 x 792", "609.88 x 59.88", "610.56 x 60.48", "609.88 x 59.88",
                                                         "609.88 x 88.16", "609.88 x 88.16", "609.88 x 808.16"}));
 }
 
@@ -271,8 +271,8 @@ TEST_F(CliTest, TiledBigTiffAndPalettePages)
     EXPECT_TRUE(QpdfCheckClean(pdf));
 
     // Group 4 white-is-0 as a palette of white, then black (taken as it
-    // is); PackBits black-is-0 as one of black, then white (coded as Group
-    // 4).
+    // is); PackBits black-is-0 as one of black, then white (taken as it is
+    // too, through the palette).
     const std::vector<uint32_t> WHITE_BLACK = {65535, 0, 65535, 0, 65535, 0},
                                 BLACK_WHITE = {0, 65535, 0, 65535, 0, 65535};
     struct PALETTE_CASE {
@@ -281,7 +281,7 @@ TEST_F(CliTest, TiledBigTiffAndPalettePages)
         const char *pszHow;
     };
     for (const PALETTE_CASE &c : {PALETTE_CASE{Fixture("g4.tif"), WHITE_BLACK, "as it was"},
-                                  PALETTE_CASE{Producer("pillow-packbits.tif"), BLACK_WHITE, "coded as Group 4"}}) {
+                                  PALETTE_CASE{Producer("pillow-packbits.tif"), BLACK_WHITE, "as it was"}}) {
         std::string palette = Path("palette.tif"), palettePdf = Path("palette.pdf"), plainPdf = Path("plain.pdf");
         WriteBytes(palette, RebuiltTiff(c.source, {{TIFF_TAG_PHOTOMETRIC, TIFF_TYPE_SHORT, 1, 3},
                                                    {TIFF_TAG_COLOR_MAP, TIFF_TYPE_SHORT, 6, 0, c.colours}}));
@@ -443,9 +443,9 @@ TEST_F(CliTest, JpegsCutShortAreRefusedAndWholeOnesGoIn)
 // were refused, and the file that was not read to its end.
 TEST_F(CliTest, TiffChainsThatLoopOrRunPastTheLimit)
 {
-    // Pages of 8 x 8 black-and-white pixels, uncompressed (coded as Group 4), or
-    // of one 8-bit grey pixel (refused); each directory's next one follows
-    // it, and the last leads to ibLast.
+    // Pages of 8 x 8 black-and-white pixels, uncompressed (taken as they
+    // are), or of one 16-bit grey pixel (refused); each directory's next one
+    // follows it, and the last leads to ibLast.
     auto chain = [](uint32_t cPages, uint32_t cBlackAndWhite, bool bLoop) {
         const uint32_t IFD_SIZE = 2 + 9 * 12 + 4, IB_FIRST = 16;
         std::string file = std::string("II*\0\x10\0\0\0", 8) + std::string("\x18\x3C\x7E\xFF\xFF\x7E\x3C\x18", 8);
@@ -458,7 +458,7 @@ TEST_F(CliTest, TiffChainsThatLoopOrRunPastTheLimit)
             uint32_t dwSide = bBilevel ? 8 : 1;
             const uint32_t entries[9][3] = {
                 {TIFF_TAG_IMAGE_WIDTH, TIFF_TYPE_SHORT, dwSide}, {TIFF_TAG_IMAGE_LENGTH, TIFF_TYPE_SHORT, dwSide},
-                {TIFF_TAG_BITS_PER_SAMPLE, TIFF_TYPE_SHORT, bBilevel ? 1u : 8u},
+                {TIFF_TAG_BITS_PER_SAMPLE, TIFF_TYPE_SHORT, bBilevel ? 1u : 16u},
                 {TIFF_TAG_COMPRESSION, TIFF_TYPE_SHORT, 1}, {TIFF_TAG_PHOTOMETRIC, TIFF_TYPE_SHORT, bBilevel ? 0u : 1u},
                 {TIFF_TAG_STRIP_OFFSETS, TIFF_TYPE_LONG, 8}, {TIFF_TAG_SAMPLES_PER_PIXEL, TIFF_TYPE_SHORT, 1},
                 {TIFF_TAG_ROWS_PER_STRIP, TIFF_TYPE_SHORT, dwSide}, {TIFF_TAG_STRIP_BYTE_COUNTS, TIFF_TYPE_LONG, dwSide}};
@@ -479,7 +479,7 @@ TEST_F(CliTest, TiffChainsThatLoopOrRunPastTheLimit)
     EXPECT_EQ(run.nStatus, 1);
     EXPECT_EQ(run.err, "orvimgpdf: " + loop + ": after page 3 its chain of pages leads back to an earlier page: the "
                        "file is damaged, and any pages after page 3 cannot be read\n"
-                       "orvimgpdf: " + pdf + " holds 3 pages (3 coded as Group 4); 1 file was not read to its end\n");
+                       "orvimgpdf: " + pdf + " holds 3 pages; 1 file was not read to its end\n");
     EXPECT_EQ(PageSizes(pdf).size(), 3u);
 
     // 70,000 pages, of which the first goes in and the next 65,535 read are
@@ -493,7 +493,7 @@ TEST_F(CliTest, TiffChainsThatLoopOrRunPastTheLimit)
     EXPECT_EQ(run.err.substr(ibBeforeLast + 1),
               "orvimgpdf: " + many + ": only its first 65536 pages were read: a file of more pages cannot be added "
               "whole (split it into files of fewer pages)\n"
-              "orvimgpdf: " + pdf + " holds 1 page (1 coded as Group 4); 65535 of 65536 pages could not be added, and 1 "
+              "orvimgpdf: " + pdf + " holds 1 page; 65535 of 65536 pages could not be added, and 1 "
               "file was not read to its end\n");
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 65535 + 2);
 }

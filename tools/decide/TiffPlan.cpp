@@ -375,7 +375,7 @@ int PlanTiffPage(const TIFF_PAGE &page, const TIFF_PLAN_OPTIONS &options, TIFF_P
                             image.dwCompression == TIFF_COMPRESSION_PACK_BITS;
         if (!bKnown) {
             plan.reason = image.dwCompression <= TIFF_COMPRESSION_CCITT_T6
-                              ? "fax-coded samples that are not black and white: the directory is damaged"
+                              ? "fax-coded colours other than black and white, which cannot be added"
                               : "compressed with method " + std::to_string(image.dwCompression) + UNKNOWN_CODING;
             return 1;
         }
