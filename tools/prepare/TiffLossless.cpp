@@ -249,6 +249,13 @@ int WriteRows(TIFF_FILE *pFile, const TIFF_PAGE &page, const TIFF_PLAN &plan, bo
     }
     if (!(bPng ? FinishPngWriter(&png) : FinishTiffWriter(&tiff)))
         return FailFile(&out, pResult);
+    // The writers hold up to a chunk of data until the end.
+    if (out.cbWritten > cbRoom) {
+        pResult->bTooLarge = true;
+        (void)HostRemoveFile(pszPath);
+        pResult->reason = NO_ROOM;
+        return 0;
+    }
     pResult->cbFile = out.cbWritten;
     return 1;
 }
@@ -301,6 +308,12 @@ JOIN_RESULT JoinStrips(TIFF_FILE *pFile, const TIFF_PAGE &page, const TIFF_PLAN 
     }
     if (!FinishDeflateJoin(&join, &writer.out) || !FinishTiffWriter(&writer)) {
         FailFile(&writer.out, pResult);
+        return JOIN_FAILED;
+    }
+    if (writer.out.cbWritten > cbRoom) {
+        pResult->bTooLarge = true;
+        (void)HostRemoveFile(pszPath);
+        pResult->reason = NO_ROOM;
         return JOIN_FAILED;
     }
     pResult->cbFile = writer.out.cbWritten;
