@@ -337,8 +337,12 @@ int WriteJpeg(TIFF_FILE *pFile, const TIFF_PAGE &page, const TIFF_PLAN &plan, ui
     }
     JPEG_IN_TIFF jpeg = {image.jpegTables.qwOffset, static_cast<uint32_t>(image.jpegTables.cb), ibStrip, cbStrip,
                          plan.dwPhotometric, image.cSamples};
-    if (!WriteJpegFromTiff(pFile->pSource, jpeg, pszPath, &pResult->reason)) {
-        pResult->bDamaged = !pFile->pSource->bFailed && pResult->reason.rfind("the prepared page", 0) != 0;
+    JPEG_FILE_ERROR fileError = {0, false};
+    if (!WriteJpegFromTiff(pFile->pSource, jpeg, pszPath, &pResult->reason, &fileError)) {
+        pResult->nFileError = fileError.nError;
+        pResult->bNotCreated = fileError.bNotCreated;
+        pResult->bDamaged = !pFile->pSource->bFailed && fileError.nError == 0 && !fileError.bNotCreated &&
+                            pResult->reason.rfind("the prepared page", 0) != 0;
         return 0;
     }
 
