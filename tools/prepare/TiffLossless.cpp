@@ -6,8 +6,9 @@
 // bands of tiles, or the strips of its planes side by side) in order and
 // hands out one row at a time, as stored, packed as the page packs them.
 //
-// Local functions: GetChunk, StartBand, ReadRow, Fail, FailFile, WriteRows,
-// JoinStrips, WriteJpeg.
+// Local functions: GetChunk, StartRows, FailRows, StartBand, ReadRow, Fail,
+// FailFile, GetTiffFormat, WriteRows, RunScanJob, ScanBatch, JoinStrips,
+// WriteJpeg.
 #include "tools/prepare/TiffLossless.h"
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+#include "tools/codec/BitOrder.h"
 #include "tools/codec/DeflateJoin.h"
 #include "tools/codec/JpegFromTiff.h"
 #include "tools/codec/PngWrite.h"
@@ -27,6 +29,7 @@
 #include "tools/input/ImageFile.h"
 #include "tools/input/JpegEnd.h"
 #include "tools/platform/HostFile.h"
+#include "tools/platform/HostThread.h"
 
 namespace {
 
@@ -260,6 +263,69 @@ int WriteRows(TIFF_FILE *pFile, const TIFF_PAGE &page, const TIFF_PLAN &plan, bo
     return 1;
 }
 
+// The strips of a page read into memory at a time, at most JOIN_BATCH bytes
+// of them (a larger strip is joined straight from the file), and scanned on
+// up to JOIN_THREADS threads side by side: inflating them is nearly all the
+// join costs.
+constexpr uint64_t JOIN_BATCH = uint64_t{4} << 20;
+constexpr uint32_t JOIN_THREADS = 4;
+
+struct BATCH_STRIP {
+    size_t ibAt;        // in the batch's bytes
+    size_t cb;
+    uint64_t cbDecoded; // its rows' bytes
+    uint32_t dwFirstRow;
+    DEFLATE_STRIP_SCAN scan;
+};
+
+// One thread's share of a batch: strips iFirst, iFirst + iStep, ...  It
+// touches the batch's bytes and its own strips' scans, nothing else.
+struct SCAN_JOB {
+    const uint8_t *pbBatch;
+    std::vector<BATCH_STRIP> *pStrips;
+    size_t cbRow;
+    size_t iFirst;
+    size_t iStep;
+    DEFLATE_SCANNER scanner;
+};
+
+void RunScanJob(void *pv)
+{
+    SCAN_JOB *p = static_cast<SCAN_JOB *>(pv);
+    for (size_t i = p->iFirst; i < p->pStrips->size(); i += p->iStep) {
+        BATCH_STRIP &strip = (*p->pStrips)[i];
+        ScanDeflateStrip(&p->scanner, p->pbBatch + strip.ibAt, strip.cb, strip.cbDecoded, p->cbRow, strip.dwFirstRow,
+                         &strip.scan);
+    }
+}
+
+// Scans the batch's strips, on threads where more than one can run.
+void ScanBatch(const std::vector<uint8_t> &abBatch, std::vector<BATCH_STRIP> *pStrips, size_t cbRow,
+               std::vector<SCAN_JOB> *pJobs)
+{
+    const size_t cJobs = std::min(pJobs->size(), pStrips->size());
+    std::vector<HOSTTHREAD> threads;
+    std::vector<size_t> here;
+    for (size_t k = 0; k < cJobs; k++) {
+        SCAN_JOB &job = (*pJobs)[k];
+        job.pbBatch = abBatch.data();
+        job.pStrips = pStrips;
+        job.cbRow = cbRow;
+        job.iFirst = k;
+        job.iStep = cJobs;
+        HOSTTHREAD hThread = nullptr;
+        // The first share runs here, beside the threads.
+        if (k > 0 && HostStartThread(RunScanJob, &job, &hThread))
+            threads.push_back(hThread);
+        else
+            here.push_back(k);
+    }
+    for (size_t k : here)
+        RunScanJob(&(*pJobs)[k]);
+    for (HOSTTHREAD hThread : threads)
+        HostJoinThread(hThread);
+}
+
 // The page's Deflate strips joined into one TIFF strip.  JOIN_NOT_JOINABLE
 // when a strip cannot be joined, the file removed.
 JOIN_RESULT JoinStrips(TIFF_FILE *pFile, const TIFF_PAGE &page, const TIFF_PLAN &plan, uint64_t cbRoom,
@@ -281,30 +347,70 @@ JOIN_RESULT JoinStrips(TIFF_FILE *pFile, const TIFF_PAGE &page, const TIFF_PLAN 
             pResult->reason = join.reason;
         return JOIN_FAILED;
     }
-    for (uint32_t iStrip = 0, y = 0; y < image.dwLength; iStrip++) {
-        uint64_t ibStrip = 0, cbStrip = 0;
-        if (!GetChunk(&rows, iStrip, &ibStrip, &cbStrip)) {
-            Fail(&writer.out, pResult, rows.reason);
+    // A strip that failed: the file removed, and why.
+    auto failStrip = [&](JOIN_RESULT result, const std::string &reason) {
+        if (!writer.out.reason.empty()) {
+            FailFile(&writer.out, pResult);
             return JOIN_FAILED;
         }
-        const uint32_t cRows = GetTiffStripRows(image, iStrip);
-        JOIN_RESULT result = JoinDeflateStrip(&join, &writer.out, pFile->pSource, ibStrip, cbStrip,
-                                              uint64_t{cRows} * rows.cbRow, rows.cbRow, y, image.dwFillOrder != 2);
-        if (result != JOIN_DONE) {
-            if (!writer.out.reason.empty()) {
-                FailFile(&writer.out, pResult);
+        pResult->bDamaged = result == JOIN_FAILED && !pFile->pSource->bFailed;
+        Fail(&writer.out, pResult, pFile->pSource->bFailed ? "the file cannot be read" : reason);
+        return result;
+    };
+    auto checkRoom = [&]() {
+        if (writer.out.cbWritten <= cbRoom)
+            return true;
+        pResult->bTooLarge = true;
+        Fail(&writer.out, pResult, NO_ROOM);
+        return false;
+    };
+
+    std::vector<SCAN_JOB> jobs(std::min(HostCountProcessors(), JOIN_THREADS));
+    std::vector<uint8_t> abBatch;
+    std::vector<BATCH_STRIP> batch;
+    for (uint32_t iStrip = 0, y = 0; y < image.dwLength;) {
+        // A batch of strips, or one strip too large for one.
+        abBatch.clear();
+        batch.clear();
+        uint64_t ibStrip = 0, cbStrip = 0;
+        while (y < image.dwLength) {
+            if (!GetChunk(&rows, iStrip, &ibStrip, &cbStrip)) {
+                Fail(&writer.out, pResult, rows.reason);
                 return JOIN_FAILED;
             }
-            pResult->bDamaged = result == JOIN_FAILED && !pFile->pSource->bFailed;
-            Fail(&writer.out, pResult, pFile->pSource->bFailed ? "the file cannot be read" : join.reason);
-            return result;
+            if (abBatch.size() + cbStrip > JOIN_BATCH)
+                break;
+            const uint32_t cRows = GetTiffStripRows(image, iStrip);
+            batch.push_back({abBatch.size(), static_cast<size_t>(cbStrip), uint64_t{cRows} * rows.cbRow, y, {}});
+            abBatch.resize(abBatch.size() + static_cast<size_t>(cbStrip));
+            if (!ReadSourceAt(pFile->pSource, ibStrip, abBatch.data() + batch.back().ibAt, batch.back().cb))
+                return failStrip(JOIN_FAILED, "the file cannot be read");
+            iStrip++;
+            y += cRows;
         }
-        if (writer.out.cbWritten > cbRoom) {
-            pResult->bTooLarge = true;
-            Fail(&writer.out, pResult, NO_ROOM);
-            return JOIN_FAILED;
+        if (batch.empty()) {
+            const uint32_t cRows = GetTiffStripRows(image, iStrip);
+            JOIN_RESULT result = JoinDeflateStrip(&join, &writer.out, pFile->pSource, ibStrip, cbStrip,
+                                                  uint64_t{cRows} * rows.cbRow, rows.cbRow, y, image.dwFillOrder != 2);
+            if (result != JOIN_DONE)
+                return failStrip(result, join.reason);
+            if (!checkRoom())
+                return JOIN_FAILED;
+            iStrip++;
+            y += cRows;
+            continue;
         }
-        y += cRows;
+        if (image.dwFillOrder == 2)
+            ReverseBits(abBatch.data(), abBatch.size());
+        ScanBatch(abBatch, &batch, rows.cbRow, &jobs);
+        for (const BATCH_STRIP &strip : batch) {
+            if (strip.scan.result != JOIN_DONE)
+                return failStrip(strip.scan.result, strip.scan.reason);
+            if (!AppendDeflateStrip(&join, &writer.out, abBatch.data() + strip.ibAt, strip.scan, strip.cbDecoded))
+                return failStrip(JOIN_FAILED, join.reason);
+            if (!checkRoom())
+                return JOIN_FAILED;
+        }
     }
     if (!FinishDeflateJoin(&join, &writer.out) || !FinishTiffWriter(&writer)) {
         FailFile(&writer.out, pResult);
