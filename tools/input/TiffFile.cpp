@@ -181,7 +181,7 @@ bool IsZlibStart(const uint8_t *pb)
 int WalkPackBits(BYTE_SOURCE *pSource, uint64_t qwOffset, uint64_t cbStrip, bool bReverse, uint64_t *pcbDecoded,
                  bool *pbNoOp, bool *pbWhole)
 {
-    std::vector<uint8_t> abBlock(size_t{64} * 1024);
+    std::vector<uint8_t> abBlock(static_cast<size_t>(std::min<uint64_t>(uint64_t{64} * 1024, cbStrip)));
     uint64_t cbSkip = 0, cbDecoded = 0;
     *pbNoOp = false;
     for (uint64_t qwDone = 0; qwDone < cbStrip;) {

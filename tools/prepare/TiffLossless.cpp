@@ -366,7 +366,9 @@ JOIN_RESULT JoinStrips(TIFF_FILE *pFile, const TIFF_PAGE &page, const TIFF_PLAN 
     };
 
     std::vector<SCAN_JOB> jobs(std::min(HostCountProcessors(), JOIN_THREADS));
+    // Held at its most from the start, so that it is never copied to grow.
     std::vector<uint8_t> abBatch;
+    abBatch.reserve(static_cast<size_t>(std::min<uint64_t>(JOIN_BATCH, page.chunks.cbData)));
     std::vector<BATCH_STRIP> batch;
     for (uint32_t iStrip = 0, y = 0; y < image.dwLength;) {
         // A batch of strips, or one strip too large for one.
