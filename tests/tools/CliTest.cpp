@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -957,6 +959,142 @@ TEST_F(CliTest, PngImagesThatCannotBePagesAreRefusedByName)
                        "orvimgpdf: " + none + ": not made: none of the pages could be added\n");
     EXPECT_FALSE(PathExists(none));
     EXPECT_EQ(FolderEntries(tmp), std::set<std::string>{});
+}
+
+} // namespace
+
+namespace {
+
+// The table of what goes in, as (image, column, text) with the words
+// separated by single spaces, from --help, README.md and the manual page.
+using TABLE = std::map<std::pair<std::string, std::string>, std::string>;
+
+std::string Words(const std::string &text)
+{
+    std::string out;
+    std::istringstream words(text);
+    for (std::string word; words >> word;)
+        out += (out.empty() ? "" : " ") + word;
+    return out;
+}
+
+// --help: an image's line, then "  unchanged  TEXT" and the like, their
+// text going on in lines indented to it.
+TABLE ReadHelpTable(const std::string &help)
+{
+    TABLE table;
+    std::istringstream lines(help.substr(help.find("\n\n") + 2));
+    std::string image, column;
+    for (std::string line; std::getline(lines, line) && !line.empty();) {
+        if (line[0] != ' ') {
+            image = line;
+        } else if (line.compare(0, 13, std::string(13, ' ')) == 0) {
+            table[{image, column}] += " " + line;
+        } else {
+            column = Words(line.substr(0, 13));
+            table[{image, column}] = line.substr(13);
+        }
+    }
+    for (auto &[key, text] : table)
+        text = Words(text);
+    return table;
+}
+
+// README.md: the rows of the table headed "| Image | Unchanged | Prepared |
+// Refused |", "-" for none, backquotes dropped.
+TABLE ReadReadmeTable(const std::string &readme)
+{
+    TABLE table;
+    const char *const COLUMNS[] = {"unchanged", "prepared", "refused"};
+    std::istringstream lines(readme.substr(readme.find("| Image | Unchanged | Prepared | Refused |")));
+    std::string line;
+    std::getline(lines, line);
+    std::getline(lines, line);
+    while (std::getline(lines, line) && line.rfind("| ", 0) == 0) {
+        line.erase(std::remove(line.begin(), line.end(), '`'), line.end());
+        std::vector<std::string> cells;
+        for (size_t at = 2, next; (next = line.find(" | ", at)) != std::string::npos || at < line.size() - 2;
+             at = next + 3) {
+            next = next == std::string::npos ? line.size() - 2 : next;
+            cells.push_back(line.substr(at, next - at));
+        }
+        for (size_t i = 0; i < 3 && i + 1 < cells.size(); i++)
+            if (cells[i + 1] != "-")
+                table[{cells[0], COLUMNS[i]}] = Words(cells[i + 1]);
+    }
+    return table;
+}
+
+// The manual page: ".TP", ".B IMAGE", then "unchanged: TEXT." and the
+// like, separated by ".br", with the page's own markup taken away.
+TABLE ReadManualTable(const std::string &manual)
+{
+    TABLE table;
+    std::istringstream lines(manual);
+    std::string image, cell;
+    auto endCell = [&]() {
+        cell = Words(cell);
+        size_t atColon = cell.find(": ");
+        if (!image.empty() && atColon != std::string::npos) {
+            std::string text = Words(cell.substr(atColon + 2));
+            if (!text.empty() && text.back() == '.')
+                text.pop_back();
+            table[{image, cell.substr(0, atColon)}] = text;
+        }
+        cell.clear();
+    };
+    bool bAfterTp = false;
+    for (std::string line; std::getline(lines, line);) {
+        for (size_t at; (at = line.find("\\-")) != std::string::npos;)
+            line.erase(at, 1);
+        if (line == ".TP") {
+            endCell();
+            image.clear();
+            bAfterTp = true;
+            continue;
+        }
+        if (bAfterTp && line.rfind(".B ", 0) == 0) {
+            image = line.substr(3);
+            bAfterTp = false;
+            continue;
+        }
+        bAfterTp = false;
+        if (line == ".br" || line.rfind(".PP", 0) == 0 || line.rfind(".SH", 0) == 0) {
+            endCell();
+            if (line != ".br")
+                image.clear();
+        } else if (line.rfind(".BR ", 0) == 0) {
+            // A name and what follows it straight after: ".BR \-\-x )."
+            std::string rest = line.substr(4);
+            size_t atSpace = rest.find(' ');
+            cell += " " + (atSpace == std::string::npos ? rest : rest.substr(0, atSpace) + rest.substr(atSpace + 1));
+        } else if (line.rfind(".B ", 0) == 0) {
+            cell += " " + line.substr(3);
+        } else if (!image.empty()) {
+            cell += " " + line;
+        }
+    }
+    // Only the table's own rows: those of an image.
+    TABLE rows;
+    for (const auto &[key, text] : table)
+        if (key.second == "unchanged" || key.second == "prepared" || key.second == "refused")
+            rows[key] = text;
+    return rows;
+}
+
+// --help, README.md and the manual page say in the same table, row for
+// row and word for word, what goes in unchanged, what is prepared and what
+// is refused, for each kind of image.
+TEST_F(CliTest, TheTableOfWhatGoesInIsTheSameInAllThree)
+{
+    RUN help = Run("--help");
+    ASSERT_EQ(help.nStatus, 0);
+    TABLE helpTable = ReadHelpTable(help.out);
+    ASSERT_EQ(helpTable.size(), 13u) << help.out;
+    EXPECT_EQ(helpTable[std::make_pair(std::string("TIFF page, JPEG-compressed"), std::string("prepared"))],
+              "one strip: its tables and data as a JPEG file, unchanged, added as a JPEG");
+    EXPECT_EQ(ReadReadmeTable(ReadBytes(Sample("../README.md"))), helpTable);
+    EXPECT_EQ(ReadManualTable(ReadBytes(Sample("../packaging/orvimgpdf.1"))), helpTable);
 }
 
 } // namespace
