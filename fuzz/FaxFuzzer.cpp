@@ -13,10 +13,11 @@
 //    the decoder must decode that row too);
 //  - odd: the TIFF reader, the plan, the check and the page preparation.
 //    The rest is a TIFF file.  Every page read is planned (every other one
-//    for --compact), with a reason where it is refused; a page that goes in
-//    as it is is checked, from the file and from a copy of its strips to the
-//    same verdict, and one that fails the check says why; a page to
-//    prepare is prepared (pages wider than 8,192 pixels or longer than
+//    for --compact), with a reason where it is refused; a page of fax data
+//    that goes in as it is is checked, from the file and from a copy of its
+//    strips to the same verdict, and one that fails the check says why; a
+//    grey or colour page written again must leave its whole file, or a
+//    reason and no file; a black-and-white page to prepare is prepared (pages wider than 8,192 pixels or longer than
 //    4,096 rows are passed over, to keep runs short), and again with its
 //    damage kept where it has some, and the prepared file must read back
 //    as one page of single-strip Group 4 that goes in as it is, passes the
@@ -37,6 +38,7 @@
 #include "tools/codec/fax/FaxEncode.h"
 #include "tools/codec/fax/FaxG4Encode.h"
 #include "tools/decide/TiffCheck.h"
+#include "tools/prepare/TiffLossless.h"
 #include "tools/prepare/TiffPrepare.h"
 
 namespace {
@@ -265,6 +267,9 @@ void FuzzTiff(const uint8_t *pData, size_t cb)
         if ((plan.route == TIFF_ROUTE_REFUSED) == plan.reason.empty())
             Fail("a refused page without a reason, or a reason for a page that goes in");
         if (plan.route == TIFF_ROUTE_AS_IS) {
+            // Grey and colour pages go in unchecked.
+            if (!plan.bCheckable)
+                continue;
             // From the file and from a copy, the same verdict.
             TIFF_CHECK_RESULT check;
             int bWhole = CheckTiffPageData(&file, page, plan, &checker, &check);
@@ -280,6 +285,20 @@ void FuzzTiff(const uint8_t *pData, size_t cb)
         }
         if (plan.route != TIFF_ROUTE_PREPARE || page.image.dwWidth > 8192 || page.image.dwLength > 4096)
             continue;
+        if (plan.output != TIFF_OUTPUT_G4) {
+            // Written again without loss: a whole file of the size it says,
+            // or a reason and no file.
+            PREPARED_PAGE result;
+            int bPrepared = PrepareLosslessTiffPage(&file, page, plan, 0x7FFFFFFF, s_path.c_str(), &result);
+            BYTE_SOURCE written;
+            std::string problem;
+            bool bExists = OpenFileSource(s_path.c_str(), &written, &problem);
+            if (bPrepared ? !bExists || written.cbSize != result.cbFile : bExists || result.reason.empty())
+                Fail("a page written again without its file, or a failure that leaves one");
+            CloseSource(&written);
+            std::remove(s_path.c_str());
+            continue;
+        }
         for (bool bKeepDamaged : {false, true}) {
             PREPARED_PAGE result;
             if (PrepareTiffPage(&file, page, plan, 0x7FFFFFFF, bKeepDamaged, s_path.c_str(), &result)) {

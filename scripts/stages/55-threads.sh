@@ -12,9 +12,11 @@ cmake --build --preset tsan -j "$(nproc)" --target api_tests
 ctest --preset tsan
 
 # The host checks the pages it takes as they are ahead of their page calls,
-# on threads of its own: orvimgpdf built with the sanitizer, on the
-# producers' corpus, whose refused pages end the run with 1 (a race ends it
-# with 66), with several processors and with the four the checks take.
+# and joins a page's Deflate strips, on threads of its own: orvimgpdf built
+# with the sanitizer, on the TIFF files of both producers' corpora, whose
+# refused pages (16-bit, alpha, codings without a codec here) end the run
+# with 1 (a race ends it with 66), with several processors and with the
+# four the checks and the join take.
 # (The preset builds the library's tests alone; the host is built beside
 # it, in a folder of its own, with the same flags.)
 host=build/tsan-host
@@ -29,7 +31,7 @@ trap 'rm -rf "$work"' EXIT
 for cpus in 0-1 0-3; do
     status=0
     TSAN_OPTIONS=halt_on_error=1:exitcode=66 taskset -c "$cpus" "$host/tools/orvimgpdf" -q \
-        -o "$work/out-$cpus.pdf" tests/data/producers/*.tif || status=$?
+        -o "$work/out-$cpus.pdf" tests/data/producers/*.tif tests/data/producers-lossless/*.tif || status=$?
     if [ $status -ne 1 ]; then
         echo "55-threads: orvimgpdf under ThreadSanitizer on processors $cpus ended with $status, not 1" >&2
         exit 1

@@ -2,17 +2,19 @@
 // their orientation as the programs that write such files do: camera-style
 // JPEG files (EXIF only, no JFIF) to which exiftool gave each of the eight
 // Orientations, a fax page given each of the eight by tiffset (which the
-// library takes as it is), a Group 4 page in strips and a PackBits page,
-// both mirrored, which the host codes as Group 4, and a page that
-// tiffcrop -R 90 turned (its pixels turned, its Orientation 1), and PNG
-// photos to which exiftool gave an eXIf chunk with each of the eight.  The
-// images are wider than high, at horizontal and vertical densities that
-// differ.  Each page, in the four readers, must show its file as
-// ImageMagick's -auto-orient turns it (the orientation as identify reads
-// it from the file, or for a PNG as exiftool does, since ImageMagick 6
-// reads no eXIf chunk; JPEG pages after djpeg, within the bounds of
-// PageCheck.cpp, bilevel and PNG pages exactly), on a page of the turned
-// size.
+// library takes as it is), a Group 4 page in strips, which the host codes
+// as Group 4, and a PackBits page in strips, which the library takes as it
+// is, both mirrored, a page that tiffcrop -R 90 turned (its pixels turned,
+// its Orientation 1), a grey LZW page given each of the eight, in one
+// strip (taken as it is) or, for the even ones, in several (written again
+// by the host), and PNG photos to which exiftool gave an eXIf chunk with
+// each of the eight.  The images are wider than high, at horizontal and
+// vertical densities that differ.  Each page, in the four readers, must
+// show its file as ImageMagick's -auto-orient turns it (the orientation as
+// identify reads it from the file, or for a PNG as exiftool does, since
+// ImageMagick 6 reads no eXIf chunk; JPEG pages after djpeg, within the
+// bounds of PageCheck.cpp, bilevel, grey and PNG pages exactly), on a page
+// of the turned size.
 //
 // The host runs once per process on every file, with --verbose, whose
 // lines must say how each page went in and how it shows its image; and
@@ -21,6 +23,7 @@
 //
 // Local functions: Make, MakePhotoPngs, ReadExifOrientations, MakeFiles,
 // MakeHostFiles, HostFiles.
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -147,12 +150,24 @@ bool MakeFiles(const std::string &dir, std::vector<HOST_FILE> *pFiles, std::stri
                   path("packbits_7.tif"), pError))
         return false;
     pFiles->push_back({{"g4_strips_5.tif", PAGE_KIND::Fax, 1728, 196, 200, 196, 5}, "coded as Group 4"});
-    pFiles->push_back({{"packbits_7.tif", PAGE_KIND::Fax, 1728, 196, 200, 196, 7}, "coded as Group 4"});
+    pFiles->push_back({{"packbits_7.tif", PAGE_KIND::Fax, 1728, 196, 200, 196, 7}, "its strips joined"});
     // tiffcrop keeps the densities of the axes as they were: at 200 x 200
     // dpi nothing is lost to the page size's cut either way round.
     if (!Make("tiffset -s 283 200 " + fax + " && tiffcrop -R 90 " + fax + " " + path("tiffcrop_90.tif"), pError))
         return false;
     pFiles->push_back({{"tiffcrop_90.tif", PAGE_KIND::Fax, 196, 1728, 200, 200, 1}, "its strips joined"});
+    // Grey pages are held to the bilevel pages' bounds: exact (MakeHostFiles
+    // gives them libtiff's decode for a reference).
+    if (!Make("djpeg -grayscale " + ShellQuote(CorpusPath(PHOTO)) + " >" + path("grey.pgm"), pError))
+        return false;
+    for (uint32_t n = 1; n <= 8; n++) {
+        std::string name = "grey_" + std::to_string(n) + ".tif";
+        if (!Make("pamtotiff -lzw -rowsperstrip " + std::string(n % 2 == 0 ? "16" : "80") +
+                      " -xresolution 100 -yresolution 50 " + path("grey.pgm") + " >" + path(name) +
+                      " && tiffset -s 274 " + std::to_string(n) + " " + path(name), pError))
+            return false;
+        pFiles->push_back({{name, PAGE_KIND::Fax, 120, 80, 100, 50, n}, n % 2 == 0 ? "written again" : "as it was"});
+    }
     if (!MakePhotoPngs(dir, pFiles, pError))
         return false;
 
@@ -190,8 +205,25 @@ void MakeHostFiles(HOST_FILES *pFiles)
     for (size_t i = 0; i < pFiles->files.size(); i++) {
         const CORPUS_PAGE &image = pFiles->files[i].image;
         std::string path = pFiles->dir + "/" + image.file;
-        if (!DecodeFileReference(path, image, pFiles->dir, &pFiles->references[i], &pFiles->error))
+        PAGE_REFERENCE &reference = pFiles->references[i];
+        if (image.file.rfind("grey_", 0) == 0) {
+            // libtiff's decode of the same pixels stored without a turn
+            // (its RGBA reading follows some Orientations itself), turned;
+            // its last row marked as the fax pages' is.
+            bool bInexact = false;
+            if (!DecodeTiffPageReference(pFiles->dir + "/grey_1.tif", 0, pFiles->dir, &reference.smooth, &bInexact,
+                                         &pFiles->error) ||
+                !TurnRaster(reference.smooth, image.dwOrientation, pFiles->dir, &reference.smooth, &pFiles->error))
+                return;
+            reference.repeat = reference.smooth;
+            reference.lastRow = reference.smooth;
+            for (uint32_t y = 0; y < reference.lastRow.dwHeight; y++)
+                for (uint32_t x = 0; x < reference.lastRow.dwWidth; x++)
+                    std::fill(reference.lastRow.Pixel(x, y), reference.lastRow.Pixel(x, y) + 3,
+                              uint8_t(y + 1 == reference.lastRow.dwHeight ? 0 : 255));
+        } else if (!DecodeFileReference(path, image, pFiles->dir, &reference, &pFiles->error)) {
             return;
+        }
         pFiles->pages.push_back({int(i) + 1, image, &pFiles->references[i]});
         args += " " + ShellQuote(path);
     }

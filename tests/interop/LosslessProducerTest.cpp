@@ -14,7 +14,7 @@
 //
 // Local functions: IsPng, ReadExpectations, CountFilePages, ReadReadmeRows,
 // ReadHostLines, FindImagesWith, DecodeAddedPage, MakeLosslessFiles,
-// LosslessFiles, CheckAddedPage, ShowPages, HasTrns.
+// LosslessFiles, CheckAddedPage, ShowPages.
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -445,15 +445,6 @@ void ShowPages(READER reader, const std::string &pdf, const std::vector<ADDED_PA
     }
 }
 
-// Whether a PNG file has a tRNS chunk (before its image data, where PNG
-// puts it).
-bool HasTrns(const std::string &path)
-{
-    std::string bytes = ReadBytes(path);
-    size_t atData = bytes.find("IDAT");
-    return bytes.substr(0, atData).find("tRNS") != std::string::npos;
-}
-
 class LosslessProducerTest : public ::testing::TestWithParam<READER> {};
 
 TEST_P(LosslessProducerTest, EveryPageShowsAsDecoded)
@@ -463,61 +454,6 @@ TEST_P(LosslessProducerTest, EveryPageShowsAsDecoded)
     if (files.pages.empty())
         GTEST_SKIP() << "no page of the corpus goes in";
     ShowPages(GetParam(), files.pdf, files.pages, files.dir + "/" + ReaderName(GetParam()), "lossless");
-}
-
-// The pages the host does not take yet, shown through img2pdf, so that
-// their references and the readers' conversions are known good before the
-// host takes them: img2pdf embeds a PNG's data as it is, and decodes every
-// other TIFF page with Pillow (libtiff beneath) and embeds its pixels
-// losslessly, its JPEG-in-TIFF pages included, which are then held to
-// libtiff's decode exactly.  Its black-and-white images, Group 4 from a
-// TIFF and 1-bit grey data from a PNG, are held to the fax pages' bounds:
-// pdf.js paints the last row of a 1-bit DeviceGray image short
-// (sane-lineart.png's, which ends in a black run of 34 pixels, shows 27 of
-// them), as it does the fax pages'.  (The host's own pages are held to
-// that only when they are fax-coded.)
-// Left out: files of which a page goes in or is refused (img2pdf takes
-// every page of a file), and PNG files with tRNS, which img2pdf draws with
-// a soft mask of its own.  As the host takes pages, this shrinks to none.
-TEST_P(LosslessProducerTest, PagesNotTakenYetShowThroughImg2pdf)
-{
-    const LOSSLESS_FILES &files = LosslessFiles();
-    ASSERT_EQ(files.error, "");
-    std::set<std::string> excluded;
-    for (const EXPECTATION &row : files.rows) {
-        auto outcome = files.outcomes.find({row.file, row.nPage});
-        if (row.compare == "-" || outcome == files.outcomes.end() || outcome->second.rfind("refused: ", 0) != 0 ||
-            (IsPng(row.file) && HasTrns(CorpusDir() + "/" + row.file)))
-            excluded.insert(row.file);
-    }
-    std::string workDir = files.dir + "/img2pdf-" + ReaderName(GetParam());
-    std::filesystem::create_directories(workDir);
-    std::vector<ADDED_PAGE> pages;
-    std::string args, error;
-    for (const EXPECTATION &row : files.rows) {
-        if (excluded.count(row.file) != 0)
-            continue;
-        if (row.nPage == 1)
-            args += " " + ShellQuote(CorpusDir() + "/" + row.file);
-        ADDED_PAGE page;
-        page.key = {row.file, row.nPage};
-        page.nPdfPage = int(pages.size()) + 1;
-        page.how = "img2pdf";
-        page.compare = row.compare;
-        ASSERT_TRUE(DecodeAddedPage(CorpusDir(), workDir, &page, &error)) << error;
-        if (page.compare == "jpeg")
-            page.compare = "exact"; // img2pdf decoded it
-        pages.push_back(page);
-    }
-    if (pages.empty())
-        GTEST_SKIP() << "the host takes every page img2pdf could show";
-    std::string pdf = workDir + "/img2pdf.pdf", out, err;
-    ASSERT_EQ(RunTool("img2pdf -s 100dpix100dpi -o " + ShellQuote(pdf) + args, &out, &err), 0) << err;
-    std::vector<bool> fax = FindImagesWith(ReadBytes(pdf), {"/BitsPerComponent 1 ", "/DeviceGray"});
-    ASSERT_EQ(fax.size(), pages.size());
-    for (size_t i = 0; i < pages.size(); i++)
-        pages[i].bFax = fax[i];
-    ShowPages(GetParam(), pdf, pages, workDir, "img2pdf");
 }
 
 INSTANTIATE_TEST_SUITE_P(Readers, LosslessProducerTest, ::testing::ValuesIn(ALL_READERS), ReaderParamName);

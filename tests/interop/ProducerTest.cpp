@@ -2,9 +2,10 @@
 // (tests/data/producers: files as fax and imaging programs write them)
 // made a PDF page by the command-line host, and shown by the four readers
 // exactly as libtiff decodes the same page, the last row included: every
-// page of fax data the library takes goes in as it is (none through a
-// temporary file), the rest coded as Group 4; and with --compact, every
-// page but single-strip Group 4 coded as Group 4.
+// black-and-white page the library takes goes in as it is (none through a
+// temporary file), the rest coded as Group 4, the grey and colour pages
+// written again; and with --compact, every black-and-white page but
+// single-strip Group 4 coded as Group 4.
 //
 // The host is run once per process on every file of the corpus for each
 // of the two, with --verbose (which says which page of which file became
@@ -35,7 +36,7 @@ struct PRODUCER_PAGE {
     std::string file; // the corpus file's name
     int nFilePage;    // 1 for its first page
     int nPdfPage;
-    std::string how;  // "as it was", "its strips joined", "coded as Group 4"
+    std::string how;  // "as it was", "its strips joined", "coded as Group 4", "written again", "as a JPEG"
     PAGE_REFERENCE reference;
 };
 
@@ -117,15 +118,24 @@ void MakeProducerFiles(PRODUCER_FILES *pFiles, bool bCompact)
                             (bCompact ? " --compact" : "") + " --verbose --dpi " + std::to_string(RENDER_DPI) +
                             " -o " + ShellQuote(pFiles->pdf) + args,
                         &out, &err);
-    // The corpus holds pages that cannot be black and white: the run ends 1.
-    if (nExit != 1 || !PathExists(pFiles->pdf)) {
+    // Every page goes in: the run ends 0.
+    if (nExit != 0 || !PathExists(pFiles->pdf)) {
         pFiles->error = "orvimgpdf exited " + std::to_string(nExit) + ": " + err;
         return;
     }
     ReadHostLines(err, folder, pFiles->pdf, pFiles);
     for (PRODUCER_PAGE &page : pFiles->pages) {
-        if (!DecodeFaxReference(folder + "/" + page.file, pFiles->dir, &page.reference.smooth, &pFiles->error,
-                                page.nFilePage - 1))
+        // A JPEG page is held to the JPEG pages' bounds, not compared here
+        // (LosslessProducerTest.cpp does, on pages of the same kind).
+        if (page.how == "as a JPEG")
+            continue;
+        bool bInexactColorMap = false;
+        bool bDecoded = page.how == "written again"
+                            ? DecodeTiffPageReference(folder + "/" + page.file, page.nFilePage - 1, pFiles->dir,
+                                                      &page.reference.smooth, &bInexactColorMap, &pFiles->error)
+                            : DecodeFaxReference(folder + "/" + page.file, pFiles->dir, &page.reference.smooth,
+                                                 &pFiles->error, page.nFilePage - 1);
+        if (!bDecoded)
             return;
         page.reference.repeat = page.reference.smooth;
     }
@@ -141,35 +151,32 @@ const PRODUCER_FILES &Producers(bool bCompact)
     return files;
 }
 
-// The pages of data the library cannot take as it is, which the host codes
-// as Group 4 in any case: modified Huffman, PackBits, uncompressed, Group 4
-// in several strips, tiles.
+// The black-and-white pages of data the library cannot take as it is,
+// which the host codes as Group 4 in any case: modified Huffman, Group 4
+// in several strips or black-is-0, tiles.
 const std::set<std::string> PREPARED = {
     "gs-tiffcrle.tif page 1",      "gs-tiffcrle.tif page 2",  "im-tiled.tif page 1",
-    "pamtotiff-g4-minisblack.tif page 1", "pamtotiff-packbits.tif page 1", "pillow-packbits.tif page 1",
-    "pillow-raw.tif page 1",       "pillow-tiff_ccitt.tif page 1", "tiffcp-g4-tiled.tif page 1",
+    "pamtotiff-g4-minisblack.tif page 1", "pillow-tiff_ccitt.tif page 1", "tiffcp-g4-tiled.tif page 1",
 };
 
-// Every page that is black and white goes in, the fax receivers' (efax's,
-// mgetty's) among them; the others are refused, each with its reason.  Of
-// the pages of fax data the library takes, none goes through a temporary
-// file without --compact, and with it only those in one strip of Group 4
-// go in as they are.  qpdf finds nothing wrong with the documents.
+// The grey and colour pages, written again whatever --compact says, and
+// the JPEG page, written as a JPEG file.
+const std::set<std::string> WRITTEN_AGAIN = {
+    "gs-tiff24nc.tif page 1", "gs-tiff24nc.tif page 2", "gs-tiffgray.tif page 1", "gs-tiffgray.tif page 2",
+    "tiffcp-mixed.tif page 2",
+};
+
+// Every page goes in, the fax receivers' (efax's, mgetty's) among them.  Of
+// the black-and-white pages the library takes, none goes through a
+// temporary file without --compact, and with it only those in one strip of
+// Group 4 go in as they are.  qpdf finds nothing wrong with the documents.
 TEST(ProducerPages, EveryBlackAndWhitePageGoesIn)
 {
     for (bool bCompact : {false, true}) {
         SCOPED_TRACE(bCompact ? "--compact" : "");
         const PRODUCER_FILES &files = Producers(bCompact);
         ASSERT_EQ(files.error, "");
-        const std::string ONLY = "; only black-and-white pages can be added";
-        EXPECT_EQ(files.refusals, (std::set<std::string>{
-                                      "gs-tiff24nc.tif page 1: colour" + ONLY,
-                                      "gs-tiff24nc.tif page 2: colour" + ONLY,
-                                      "gs-tiffgray.tif page 1: 8-bit grey" + ONLY,
-                                      "gs-tiffgray.tif page 2: 8-bit grey" + ONLY,
-                                      "im-jpeg.tif page 1: JPEG-compressed" + ONLY,
-                                      "tiffcp-mixed.tif page 2: 8-bit grey" + ONLY,
-                                  }));
+        EXPECT_EQ(files.refusals, std::set<std::string>{});
         EXPECT_EQ(files.pages.size() + files.refusals.size(), size_t(files.cFilePages));
         for (size_t i = 0; i < files.pages.size(); i++) {
             const PRODUCER_PAGE &page = files.pages[i];
@@ -178,7 +185,11 @@ TEST(ProducerPages, EveryBlackAndWhitePageGoesIn)
             bool bGroup4Strip = page.file == "gs-tiffg4.tif" || page.file == "im-group4.tif" ||
                                 page.file == "pillow-group4.tif" || page.file.rfind("tiffcp-g4-lsb", 0) == 0 ||
                                 page.file == "tiffcp-bigtiff.tif" || (page.file == "tiffcp-mixed.tif" && page.nFilePage == 3);
-            if (PREPARED.count(name) != 0 || (bCompact && !bGroup4Strip))
+            if (WRITTEN_AGAIN.count(name) != 0)
+                EXPECT_EQ(page.how, "written again") << name;
+            else if (name == "im-jpeg.tif page 1")
+                EXPECT_EQ(page.how, "as a JPEG") << name;
+            else if (PREPARED.count(name) != 0 || (bCompact && !bGroup4Strip))
                 EXPECT_EQ(page.how, "coded as Group 4") << name;
             else
                 EXPECT_TRUE(page.how == "as it was" || page.how == "its strips joined") << name << ": " << page.how;
@@ -218,16 +229,20 @@ void ExpectPagesAsLibtiffDecodesThem(READER reader, bool bCompact)
     std::string workDir = files.dir + "/" + ReaderName(reader);
     std::filesystem::create_directory(workDir);
     std::vector<PAGE_REQUEST> requests;
+    std::vector<PRODUCER_PAGE> shown;
     for (const PRODUCER_PAGE &page : files.pages)
+        if (page.how != "as a JPEG")
+            shown.push_back(page);
+    for (const PRODUCER_PAGE &page : shown)
         requests.push_back(PAGE_REQUEST{page.nPdfPage, page.reference.smooth.dwWidth,
                                         page.reference.smooth.dwHeight, RENDER_DPI, RENDER_DPI});
     READER_RUN run;
     std::string error;
     ASSERT_TRUE(RenderPages(reader, files.pdf, requests, workDir, &run, &error)) << error;
     EXPECT_EQ(run.complaints, "");
-    ASSERT_EQ(run.pages.size(), files.pages.size());
-    for (size_t i = 0; i < files.pages.size(); i++) {
-        const PRODUCER_PAGE &page = files.pages[i];
+    ASSERT_EQ(run.pages.size(), shown.size());
+    for (size_t i = 0; i < shown.size(); i++) {
+        const PRODUCER_PAGE &page = shown[i];
         // Identical in every reader, the last row too: the host ends each
         // page it codes anew with EOFB, and the library ends the data it
         // takes as it is with an end code where the producer wrote none,

@@ -2,6 +2,7 @@
 // turning it and reading orientations with ImageMagick.
 #include "References.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -276,7 +277,23 @@ bool DecodePngWithNetpbm(const std::string &pngPath, const std::string &workDir,
     std::string mixed = workDir + "/pngtopam.pnm", out = workDir + "/pamdepth.pnm";
     std::string command = "pngtopam -mix -background=white " + ShellQuote(pngPath) + " >" + ShellQuote(mixed) +
                           " && pamdepth -quiet 255 " + ShellQuote(mixed) + " >" + ShellQuote(out);
-    return RunDecoder(command, pError) && ReadPnmFile(out, pRaster, pError);
+    if (!RunDecoder(command, pError) || !ReadPnmFile(out, pRaster, pError))
+        return false;
+    // Debian 12's pngtopam (netpbm 11.1) takes no transparency from the
+    // tRNS colour of an 8-bit RGB image, with -mix or -alpha: the pixels of
+    // that colour are made white here, as PNG decoders show them.
+    std::string bytes = ReadBytes(pngPath);
+    size_t atTrns = bytes.find("tRNS"), atData = bytes.find("IDAT");
+    if (bytes.size() > 26 && bytes[24] == 8 && bytes[25] == 2 && atTrns != std::string::npos && atTrns < atData &&
+        atTrns >= 4 && bytes.compare(atTrns - 4, 4, std::string("\0\0\0\6", 4)) == 0 && atTrns + 10 <= bytes.size()) {
+        uint8_t abKey[3];
+        for (size_t i = 0; i < 3; i++)
+            abKey[i] = static_cast<uint8_t>(bytes[atTrns + 5 + 2 * i]);
+        for (size_t i = 0; i + 2 < pRaster->abRgb.size(); i += 3)
+            if (std::equal(abKey, abKey + 3, pRaster->abRgb.begin() + long(i)))
+                std::fill(pRaster->abRgb.begin() + long(i), pRaster->abRgb.begin() + long(i) + 3, uint8_t{255});
+    }
+    return true;
 }
 
 bool WriteTiffStripJpeg(const std::string &tiffPath, const std::string &jpegPath, std::string *pError)

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -112,8 +114,9 @@ TEST_F(CliTest, ExistingOutputIsRefusedAndLeftAlone)
 // Every page of every TIFF goes in, in order, at its own resolution: as it
 // is where the library takes it (one strip of Group 3 or 4, either byte
 // order), with its strips joined by the library (Group 3 1-D in two
-// strips); a grey page between good ones is refused by its file and page
-// number, and so is a page whose data is damaged, with the row.
+// strips); a grey page between them written again, losslessly; a page
+// whose data is damaged is refused by its file and page number, with the
+// row.
 TEST_F(CliTest, EveryTiffPageGoesInOrIsRefusedByName)
 {
     std::string pdf = Path("out.pdf");
@@ -129,14 +132,13 @@ TEST_F(CliTest, EveryTiffPageGoesInOrIsRefusedByName)
     EXPECT_EQ(run.nStatus, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err,
-              "orvimgpdf: " + mixed + " page 2: 8-bit grey; only black-and-white pages can be added\n"
               "orvimgpdf: " + damaged + " page 1: damaged at row 93 (the data ends inside it)\n"
-              "orvimgpdf: " + pdf + " holds 6 pages (5 as they were, 1 with its strips joined); "
-              "2 of 8 pages could not be added\n");
+              "orvimgpdf: " + pdf + " holds 7 pages (5 as they were, 1 with its strips joined, 1 written again); "
+              "1 of 8 pages could not be added\n");
     EXPECT_TRUE(QpdfCheckClean(pdf));
-    // 1728 x 163 pixels at 204 x 196 dpi (the mixed file), 1728 x 120 at 204
-    // x 98, 1728 x 2200 at 204 x 196 (fax.tif).
-    EXPECT_EQ(PageSizes(pdf), (std::vector<std::string>{"612 x 792", "609.88 x 59.88", "609.88 x 59.88",
+    // 1728 x 163 pixels at 204 x 196 dpi (the mixed file, its grey page at
+    // 204 x 194), 1728 x 120 at 204 x 98, 1728 x 2200 at 204 x 196 (fax.tif).
+    EXPECT_EQ(PageSizes(pdf), (std::vector<std::string>{"612 x 792", "609.88 x 59.88", "610.56 x 60.48", "609.88 x 59.88",
                                                         "609.88 x 88.16", "609.88 x 88.16", "609.88 x 808.16"}));
 }
 
@@ -271,8 +273,8 @@ TEST_F(CliTest, TiledBigTiffAndPalettePages)
     EXPECT_TRUE(QpdfCheckClean(pdf));
 
     // Group 4 white-is-0 as a palette of white, then black (taken as it
-    // is); PackBits black-is-0 as one of black, then white (coded as Group
-    // 4).
+    // is); PackBits black-is-0 as one of black, then white (taken as it is
+    // too, through the palette).
     const std::vector<uint32_t> WHITE_BLACK = {65535, 0, 65535, 0, 65535, 0},
                                 BLACK_WHITE = {0, 65535, 0, 65535, 0, 65535};
     struct PALETTE_CASE {
@@ -281,7 +283,7 @@ TEST_F(CliTest, TiledBigTiffAndPalettePages)
         const char *pszHow;
     };
     for (const PALETTE_CASE &c : {PALETTE_CASE{Fixture("g4.tif"), WHITE_BLACK, "as it was"},
-                                  PALETTE_CASE{Producer("pillow-packbits.tif"), BLACK_WHITE, "coded as Group 4"}}) {
+                                  PALETTE_CASE{Producer("pillow-packbits.tif"), BLACK_WHITE, "as it was"}}) {
         std::string palette = Path("palette.tif"), palettePdf = Path("palette.pdf"), plainPdf = Path("plain.pdf");
         WriteBytes(palette, RebuiltTiff(c.source, {{TIFF_TAG_PHOTOMETRIC, TIFF_TYPE_SHORT, 1, 3},
                                                    {TIFF_TAG_COLOR_MAP, TIFF_TYPE_SHORT, 6, 0, c.colours}}));
@@ -443,9 +445,9 @@ TEST_F(CliTest, JpegsCutShortAreRefusedAndWholeOnesGoIn)
 // were refused, and the file that was not read to its end.
 TEST_F(CliTest, TiffChainsThatLoopOrRunPastTheLimit)
 {
-    // Pages of 8 x 8 black-and-white pixels, uncompressed (coded as Group 4), or
-    // of one 8-bit grey pixel (refused); each directory's next one follows
-    // it, and the last leads to ibLast.
+    // Pages of 8 x 8 black-and-white pixels, uncompressed (taken as they
+    // are), or of one 16-bit grey pixel (refused); each directory's next one
+    // follows it, and the last leads to ibLast.
     auto chain = [](uint32_t cPages, uint32_t cBlackAndWhite, bool bLoop) {
         const uint32_t IFD_SIZE = 2 + 9 * 12 + 4, IB_FIRST = 16;
         std::string file = std::string("II*\0\x10\0\0\0", 8) + std::string("\x18\x3C\x7E\xFF\xFF\x7E\x3C\x18", 8);
@@ -458,7 +460,7 @@ TEST_F(CliTest, TiffChainsThatLoopOrRunPastTheLimit)
             uint32_t dwSide = bBilevel ? 8 : 1;
             const uint32_t entries[9][3] = {
                 {TIFF_TAG_IMAGE_WIDTH, TIFF_TYPE_SHORT, dwSide}, {TIFF_TAG_IMAGE_LENGTH, TIFF_TYPE_SHORT, dwSide},
-                {TIFF_TAG_BITS_PER_SAMPLE, TIFF_TYPE_SHORT, bBilevel ? 1u : 8u},
+                {TIFF_TAG_BITS_PER_SAMPLE, TIFF_TYPE_SHORT, bBilevel ? 1u : 16u},
                 {TIFF_TAG_COMPRESSION, TIFF_TYPE_SHORT, 1}, {TIFF_TAG_PHOTOMETRIC, TIFF_TYPE_SHORT, bBilevel ? 0u : 1u},
                 {TIFF_TAG_STRIP_OFFSETS, TIFF_TYPE_LONG, 8}, {TIFF_TAG_SAMPLES_PER_PIXEL, TIFF_TYPE_SHORT, 1},
                 {TIFF_TAG_ROWS_PER_STRIP, TIFF_TYPE_SHORT, dwSide}, {TIFF_TAG_STRIP_BYTE_COUNTS, TIFF_TYPE_LONG, dwSide}};
@@ -479,7 +481,7 @@ TEST_F(CliTest, TiffChainsThatLoopOrRunPastTheLimit)
     EXPECT_EQ(run.nStatus, 1);
     EXPECT_EQ(run.err, "orvimgpdf: " + loop + ": after page 3 its chain of pages leads back to an earlier page: the "
                        "file is damaged, and any pages after page 3 cannot be read\n"
-                       "orvimgpdf: " + pdf + " holds 3 pages (3 coded as Group 4); 1 file was not read to its end\n");
+                       "orvimgpdf: " + pdf + " holds 3 pages; 1 file was not read to its end\n");
     EXPECT_EQ(PageSizes(pdf).size(), 3u);
 
     // 70,000 pages, of which the first goes in and the next 65,535 read are
@@ -493,7 +495,7 @@ TEST_F(CliTest, TiffChainsThatLoopOrRunPastTheLimit)
     EXPECT_EQ(run.err.substr(ibBeforeLast + 1),
               "orvimgpdf: " + many + ": only its first 65536 pages were read: a file of more pages cannot be added "
               "whole (split it into files of fewer pages)\n"
-              "orvimgpdf: " + pdf + " holds 1 page (1 coded as Group 4); 65535 of 65536 pages could not be added, and 1 "
+              "orvimgpdf: " + pdf + " holds 1 page; 65535 of 65536 pages could not be added, and 1 "
               "file was not read to its end\n");
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 65535 + 2);
 }
@@ -957,6 +959,142 @@ TEST_F(CliTest, PngImagesThatCannotBePagesAreRefusedByName)
                        "orvimgpdf: " + none + ": not made: none of the pages could be added\n");
     EXPECT_FALSE(PathExists(none));
     EXPECT_EQ(FolderEntries(tmp), std::set<std::string>{});
+}
+
+} // namespace
+
+namespace {
+
+// The table of what goes in, as (image, column, text) with the words
+// separated by single spaces, from --help, README.md and the manual page.
+using TABLE = std::map<std::pair<std::string, std::string>, std::string>;
+
+std::string Words(const std::string &text)
+{
+    std::string out;
+    std::istringstream words(text);
+    for (std::string word; words >> word;)
+        out += (out.empty() ? "" : " ") + word;
+    return out;
+}
+
+// --help: an image's line, then "  unchanged  TEXT" and the like, their
+// text going on in lines indented to it.
+TABLE ReadHelpTable(const std::string &help)
+{
+    TABLE table;
+    std::istringstream lines(help.substr(help.find("\n\n") + 2));
+    std::string image, column;
+    for (std::string line; std::getline(lines, line) && !line.empty();) {
+        if (line[0] != ' ') {
+            image = line;
+        } else if (line.compare(0, 13, std::string(13, ' ')) == 0) {
+            table[{image, column}] += " " + line;
+        } else {
+            column = Words(line.substr(0, 13));
+            table[{image, column}] = line.substr(13);
+        }
+    }
+    for (auto &[key, text] : table)
+        text = Words(text);
+    return table;
+}
+
+// README.md: the rows of the table headed "| Image | Unchanged | Prepared |
+// Refused |", "-" for none, backquotes dropped.
+TABLE ReadReadmeTable(const std::string &readme)
+{
+    TABLE table;
+    const char *const COLUMNS[] = {"unchanged", "prepared", "refused"};
+    std::istringstream lines(readme.substr(readme.find("| Image | Unchanged | Prepared | Refused |")));
+    std::string line;
+    std::getline(lines, line);
+    std::getline(lines, line);
+    while (std::getline(lines, line) && line.rfind("| ", 0) == 0) {
+        line.erase(std::remove(line.begin(), line.end(), '`'), line.end());
+        std::vector<std::string> cells;
+        for (size_t at = 2, next; (next = line.find(" | ", at)) != std::string::npos || at < line.size() - 2;
+             at = next + 3) {
+            next = next == std::string::npos ? line.size() - 2 : next;
+            cells.push_back(line.substr(at, next - at));
+        }
+        for (size_t i = 0; i < 3 && i + 1 < cells.size(); i++)
+            if (cells[i + 1] != "-")
+                table[{cells[0], COLUMNS[i]}] = Words(cells[i + 1]);
+    }
+    return table;
+}
+
+// The manual page: ".TP", ".B IMAGE", then "unchanged: TEXT." and the
+// like, separated by ".br", with the page's own markup taken away.
+TABLE ReadManualTable(const std::string &manual)
+{
+    TABLE table;
+    std::istringstream lines(manual);
+    std::string image, cell;
+    auto endCell = [&]() {
+        cell = Words(cell);
+        size_t atColon = cell.find(": ");
+        if (!image.empty() && atColon != std::string::npos) {
+            std::string text = Words(cell.substr(atColon + 2));
+            if (!text.empty() && text.back() == '.')
+                text.pop_back();
+            table[{image, cell.substr(0, atColon)}] = text;
+        }
+        cell.clear();
+    };
+    bool bAfterTp = false;
+    for (std::string line; std::getline(lines, line);) {
+        for (size_t at; (at = line.find("\\-")) != std::string::npos;)
+            line.erase(at, 1);
+        if (line == ".TP") {
+            endCell();
+            image.clear();
+            bAfterTp = true;
+            continue;
+        }
+        if (bAfterTp && line.rfind(".B ", 0) == 0) {
+            image = line.substr(3);
+            bAfterTp = false;
+            continue;
+        }
+        bAfterTp = false;
+        if (line == ".br" || line.rfind(".PP", 0) == 0 || line.rfind(".SH", 0) == 0) {
+            endCell();
+            if (line != ".br")
+                image.clear();
+        } else if (line.rfind(".BR ", 0) == 0) {
+            // A name and what follows it straight after: ".BR \-\-x )."
+            std::string rest = line.substr(4);
+            size_t atSpace = rest.find(' ');
+            cell += " " + (atSpace == std::string::npos ? rest : rest.substr(0, atSpace) + rest.substr(atSpace + 1));
+        } else if (line.rfind(".B ", 0) == 0) {
+            cell += " " + line.substr(3);
+        } else if (!image.empty()) {
+            cell += " " + line;
+        }
+    }
+    // Only the table's own rows: those of an image.
+    TABLE rows;
+    for (const auto &[key, text] : table)
+        if (key.second == "unchanged" || key.second == "prepared" || key.second == "refused")
+            rows[key] = text;
+    return rows;
+}
+
+// --help, README.md and the manual page say in the same table, row for
+// row and word for word, what goes in unchanged, what is prepared and what
+// is refused, for each kind of image.
+TEST_F(CliTest, TheTableOfWhatGoesInIsTheSameInAllThree)
+{
+    RUN help = Run("--help");
+    ASSERT_EQ(help.nStatus, 0);
+    TABLE helpTable = ReadHelpTable(help.out);
+    ASSERT_EQ(helpTable.size(), 13u) << help.out;
+    EXPECT_EQ(helpTable[std::make_pair(std::string("TIFF page, JPEG-compressed"), std::string("prepared"))],
+              "one strip: its tables and data as a JPEG file, unchanged, added as a JPEG");
+    EXPECT_EQ(ReadReadmeTable(ReadBytes(Sample("../README.md"))), helpTable);
+    EXPECT_EQ(ReadManualTable(ReadBytes(Sample("../packaging/orvimgpdf.1"))), helpTable);
 }
 
 } // namespace

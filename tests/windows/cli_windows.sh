@@ -92,9 +92,10 @@ same_as_linux "Unicode names" -o '文書-документ.pdf' "$cyrillic" "$jap
 same_as_linux "Unicode missing image" -o 'пусто.pdf' 'нет-такого-файла.jpg'
 same_as_linux "Unicode existing output" -o "$taken" "$cyrillic"
 same_as_linux "Unicode missing folder" -o 'нет-папки/文書.pdf' "$cyrillic"
+# The mixed file's grey page is written again as a PNG in the private folder.
 same_as_linux "multi-page TIFF" --verbose -o 'ページ.pdf' "$multipage" gs-tiffg4.tif gs-faxg3.tif fax.tif
-[ "$(qpdf --show-npages windows/'ページ.pdf' 2>/dev/null)" = 7 ] ||
-    fail "multi-page TIFF: no seven-page document was made"
+[ "$(qpdf --show-npages windows/'ページ.pdf' 2>/dev/null)" = 8 ] ||
+    fail "multi-page TIFF: no eight-page document was made"
 
 # Wildcards: the program is given '*.jpg' and 'none*.tif' as they are.
 setup windows

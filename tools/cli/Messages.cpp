@@ -73,6 +73,7 @@ void ReportPageMethod(const std::string &pageName, const std::string &outputName
     const char *pszHow = method == PAGE_JOINED          ? "its strips joined"
                          : method == PAGE_CODED_G4      ? "coded as Group 4"
                          : method == PAGE_WRITTEN_AGAIN ? "written again"
+                         : method == PAGE_AS_JPEG       ? "as a JPEG"
                                                         : "as it was";
     const char *pszTurn = DescribeOrientation(wOrientation);
     ReportNote(pageName + ": page " + std::to_string(nPage) + " of " + outputName + ", " + pszHow +
@@ -87,9 +88,9 @@ std::string DescribePageTally(const PAGE_TALLY &tally)
     if (tally.acAdded[PAGE_AS_IS] == cPages)
         return text;
     const char *const apszOne[PAGE_METHOD_COUNT] = {" as it was", " with its strips joined", " coded as Group 4",
-                                                          " written again"};
+                                                          " written again", " as a JPEG"};
     const char *const apszMany[PAGE_METHOD_COUNT] = {" as they were", " with strips joined", " coded as Group 4",
-                                                           " written again"};
+                                                           " written again", " as JPEGs"};
     std::string ways;
     for (size_t i = 0; i < PAGE_METHOD_COUNT; i++) {
         size_t c = tally.acAdded[i];

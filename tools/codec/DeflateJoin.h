@@ -71,3 +71,34 @@ JOIN_RESULT JoinDeflateStrip(DEFLATE_JOIN *pJoin, OUTPUT_FILE *pOut, BYTE_SOURCE
 
 // Ends the stream: an empty last block and the Adler-32 of every row.
 int FinishDeflateJoin(DEFLATE_JOIN *pJoin, OUTPUT_FILE *pOut);
+
+// The join in two steps, for strips held in memory: each strip scanned on
+// its own (where its last block begins and where it ends, its rows'
+// Adler-32, the same checks as JoinDeflateStrip's), which touches nothing
+// but the strip's bytes and the scanner, so that strips may be scanned on
+// threads side by side; then the strips appended in order, which is a
+// copy.  The joined stream is the one JoinDeflateStrip makes.
+struct DEFLATE_SCANNER {
+    std::unique_ptr<JOIN_STATE, JOIN_STATE_DELETER> pState;
+    std::vector<uint8_t> abScratch;
+};
+
+struct DEFLATE_STRIP_SCAN {
+    JOIN_RESULT result;
+    std::string reason;  // for a result other than JOIN_DONE
+    uint64_t ibitLast;   // the last block's first bit (its last-block bit), from the strip's first byte
+    size_t cbBlocks;     // the strip's bytes up to the end of its last block
+    uint32_t cUsed;      // the bits of the last of those bytes that the block uses, 1 to 8
+    uint32_t dwAdler;    // of the strip's rows
+};
+
+// Scans the cb bytes of a strip at pb (their bits reversed already for
+// FillOrder 2), which must decode to cbDecoded bytes of rows of cbRow
+// bytes, the first row dwFirstRow of the page.  pScan->result as
+// JoinDeflateStrip's would be.
+void ScanDeflateStrip(DEFLATE_SCANNER *pScanner, const uint8_t *pb, size_t cb, uint64_t cbDecoded, size_t cbRow,
+                      uint32_t dwFirstRow, DEFLATE_STRIP_SCAN *pScan);
+
+// Appends the blocks of a strip scanned JOIN_DONE (pb as scanned).
+int AppendDeflateStrip(DEFLATE_JOIN *pJoin, OUTPUT_FILE *pOut, const uint8_t *pb, const DEFLATE_STRIP_SCAN &scan,
+                       uint64_t cbDecoded);

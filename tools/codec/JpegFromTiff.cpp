@@ -184,9 +184,18 @@ int ChooseTransform(const JPEG_IN_TIFF &page, uint32_t cComponents, int *pnTrans
 
 } // namespace
 
-int WriteJpegFromTiff(BYTE_SOURCE *pSource, const JPEG_IN_TIFF &page, const char *pszPath, std::string *pReason)
+int WriteJpegFromTiff(BYTE_SOURCE *pSource, const JPEG_IN_TIFF &page, const char *pszPath, std::string *pReason,
+                      JPEG_FILE_ERROR *pFileError)
 {
     pReason->clear();
+    OUTPUT_FILE out;
+    // The file's own failure, for the caller to tell the folder's trouble.
+    auto failFile = [&]() {
+        *pReason = out.reason;
+        if (pFileError != nullptr)
+            *pFileError = {out.nError, out.bNotCreated};
+        return 0;
+    };
     if (page.cbTables > MAX_TABLES) {
         *pReason = "the JPEG tables are too large";
         return 0;
@@ -211,11 +220,8 @@ int WriteJpegFromTiff(BYTE_SOURCE *pSource, const JPEG_IN_TIFF &page, const char
     abHead.insert(abHead.end(), abTables.begin() + static_cast<std::ptrdiff_t>(tables.ibSegments),
                   abTables.begin() + static_cast<std::ptrdiff_t>(tables.ibSegments + tables.cbSegments));
 
-    OUTPUT_FILE out;
-    if (!CreateOutputFile(&out, pszPath) || !WriteOutput(&out, abHead.data(), abHead.size())) {
-        *pReason = out.reason;
-        return 0;
-    }
+    if (!CreateOutputFile(&out, pszPath) || !WriteOutput(&out, abHead.data(), abHead.size()))
+        return failFile();
     std::vector<uint8_t> abBuffer(COPY_BUFFER);
     for (uint64_t ib = page.ibStrip + 2, cbLeft = page.cbStrip - 2; cbLeft > 0;) {
         size_t cb = static_cast<size_t>(std::min<uint64_t>(cbLeft, abBuffer.size()));
@@ -223,16 +229,12 @@ int WriteJpegFromTiff(BYTE_SOURCE *pSource, const JPEG_IN_TIFF &page, const char
             *pReason = pSource->bFailed ? "the file cannot be read" : "the image data lies past the end of the file";
             return 0; // the file goes with out
         }
-        if (!WriteOutput(&out, abBuffer.data(), cb)) {
-            *pReason = out.reason;
-            return 0;
-        }
+        if (!WriteOutput(&out, abBuffer.data(), cb))
+            return failFile();
         ib += cb;
         cbLeft -= cb;
     }
-    if (!CloseOutputFile(&out)) {
-        *pReason = out.reason;
-        return 0;
-    }
+    if (!CloseOutputFile(&out))
+        return failFile();
     return 1;
 }

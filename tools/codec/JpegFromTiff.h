@@ -37,7 +37,16 @@ struct JPEG_IN_TIFF {
     uint32_t cSamples;      // 1, 3 or 4
 };
 
+// When the new file itself failed: the system's error (0 for the host's
+// own limits), and whether the file could not even be created.
+struct JPEG_FILE_ERROR {
+    int nError;
+    bool bNotCreated;
+};
+
 // Writes the page's JPEG file to pszPath.  1 on success; 0 with *pReason
 // ("the JPEG tables are damaged: ...", "the file cannot be read", "the
-// prepared page cannot be written: ..."), no file left behind.
-int WriteJpegFromTiff(BYTE_SOURCE *pSource, const JPEG_IN_TIFF &page, const char *pszPath, std::string *pReason);
+// prepared page cannot be written: ..."), no file left behind, and, where
+// the new file failed, *pFileError (when given).
+int WriteJpegFromTiff(BYTE_SOURCE *pSource, const JPEG_IN_TIFF &page, const char *pszPath, std::string *pReason,
+                      JPEG_FILE_ERROR *pFileError = nullptr);

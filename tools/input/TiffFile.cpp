@@ -9,12 +9,16 @@
 // strips' edges.
 //
 // Local functions: NameTiffTag, DescribeTiffResult, ReadOrientation,
-// ReadDensity, ReadPalette, ReadEdge, ScanChunks.
+// ReadDensity, ReadPalette, ReadColorMap, ReadEdge, IsZlibStart,
+// WalkPackBits, ProbeFilterStrip, ScanChunks.
 #include "tools/input/TiffFile.h"
 
+#include <algorithm>
 #include <array>
+#include <vector>
 
 #include "tiff/FaxEdges.h"
+#include "tools/codec/BitOrder.h"
 
 namespace {
 
@@ -136,6 +140,24 @@ TIFF_PALETTE ReadPalette(BYTE_SOURCE *pSource, const TIFF_HEADER &header, const 
     return cBlackFirst == 3 ? TIFF_PALETTE_BLACK_WHITE : cWhiteFirst == 3 ? TIFF_PALETTE_WHITE_BLACK : TIFF_PALETTE_OTHER;
 }
 
+// A palette page's ColorMap of SHORT values, 3 x 2^bits of them, for 1 to
+// 8 bits; empty for any other.
+std::vector<uint16_t> ReadColorMap(BYTE_SOURCE *pSource, const TIFF_HEADER &header, const TIFF_IMAGE &image)
+{
+    const uint32_t dwBits = image.dwBitsPerSample;
+    if (image.dwPhotometric != TIFF_PHOTOMETRIC_PALETTE || dwBits < 1 || dwBits > 8)
+        return {};
+    const uint32_t cValues = 3u << dwBits;
+    std::vector<uint8_t> abMap(size_t{2} * cValues);
+    if (image.wColorMapType != TIFF_TYPE_SHORT || image.colorMap.cb != abMap.size() ||
+        !ReadTiffSource(pSource, image.colorMap.qwOffset, abMap.data(), static_cast<uint32_t>(abMap.size())))
+        return {};
+    std::vector<uint16_t> awMap(cValues);
+    for (size_t i = 0; i < cValues; i++)
+        awMap[i] = static_cast<uint16_t>(GetTiffNumber(abMap.data() + 2 * i, 2, header.bBigEndian));
+    return awMap;
+}
+
 // Up to FAX_EDGE_PROBE bytes at the start or the end of a strip, into pb.
 int ReadEdge(BYTE_SOURCE *pSource, uint64_t qwOffset, uint64_t cbStrip, bool bEnd, uint8_t *pb, uint32_t *pcb)
 {
@@ -143,8 +165,109 @@ int ReadEdge(BYTE_SOURCE *pSource, uint64_t qwOffset, uint64_t cbStrip, bool bEn
     return *pcb == 0 || ReadTiffSource(pSource, bEnd ? qwOffset + cbStrip - *pcb : qwOffset, pb, *pcb);
 }
 
+// A zlib stream's two-byte header, as the library checks it: Deflate, a
+// window of at most 32 KiB, no preset dictionary, the check bits right.
+bool IsZlibStart(const uint8_t *pb)
+{
+    return (pb[0] & 0x0F) == 8 && (pb[0] >> 4) <= 7 && (pb[1] & 0x20) == 0 &&
+           (static_cast<uint32_t>(pb[0]) << 8 | pb[1]) % 31 == 0;
+}
+
+// Walks the run headers of a PackBits strip block by block, as the
+// library's page call does, the bits of each header reversed first for
+// FillOrder 2: the bytes its runs give, and whether a 128 header is among
+// them.  0 when the strip cannot be read; *pbWhole false when its last run
+// is cut by the strip's end.
+int WalkPackBits(BYTE_SOURCE *pSource, uint64_t qwOffset, uint64_t cbStrip, bool bReverse, uint64_t *pcbDecoded,
+                 bool *pbNoOp, bool *pbWhole)
+{
+    std::vector<uint8_t> abBlock(static_cast<size_t>(std::min<uint64_t>(uint64_t{64} * 1024, cbStrip)));
+    uint64_t cbSkip = 0, cbDecoded = 0;
+    *pbNoOp = false;
+    for (uint64_t qwDone = 0; qwDone < cbStrip;) {
+        const uint32_t cbBlock = static_cast<uint32_t>(std::min<uint64_t>(abBlock.size(), cbStrip - qwDone));
+        if (!ReadTiffSource(pSource, qwOffset + qwDone, abBlock.data(), cbBlock))
+            return 0;
+        uint64_t i = cbSkip;
+        while (i < cbBlock) {
+            uint8_t bHeader = abBlock[static_cast<size_t>(i)];
+            if (bReverse)
+                bHeader = BIT_REVERSED[bHeader];
+            if (bHeader == 0x80) {
+                *pbNoOp = true;
+                i += 1;
+            } else if (bHeader < 0x80) {
+                cbDecoded += bHeader + 1u;
+                i += bHeader + 2u;
+            } else {
+                cbDecoded += 257u - bHeader;
+                i += 2;
+            }
+        }
+        cbSkip = i - cbBlock;
+        qwDone += cbBlock;
+    }
+    *pcbDecoded = cbDecoded;
+    *pbWhole = cbSkip == 0;
+    return 1;
+}
+
+// Strip iStrip of a page of a filter's coding, held to the library's test
+// of it (see TIFF_CHUNKS).  0 when the file cannot be read.
+int ProbeFilterStrip(BYTE_SOURCE *pSource, const TIFF_IMAGE &image, uint64_t iStrip, uint64_t qwOffset,
+                     uint64_t cbStrip, TIFF_CHUNKS *pChunks)
+{
+    const uint64_t cbRow = (uint64_t{image.dwWidth} * image.cSamples * image.dwBitsPerSample + 7) / 8;
+    const uint64_t qwFirst = iStrip * image.dwRowsPerStrip;
+    const uint64_t cRows = qwFirst >= image.dwLength ? 0 : std::min<uint64_t>(image.dwRowsPerStrip, image.dwLength - qwFirst);
+    const uint64_t cbRows = cRows * cbRow;
+    const bool bReverse = image.dwFillOrder == 2, bLast = iStrip + 1 == image.cChunks;
+    std::array<uint8_t, 2> abProbe{};
+    switch (image.dwCompression) {
+    case TIFF_COMPRESSION_UNCOMPRESSED:
+        pChunks->bFilterForm = pChunks->bFilterForm && cbStrip >= cbRows;
+        return 1;
+    case TIFF_COMPRESSION_LZW:
+    case TIFF_COMPRESSION_ADOBE_DEFLATE:
+    case TIFF_COMPRESSION_DEFLATE:
+        // The first strip tells the coding's form; a page of several is
+        // not the library's anyway.
+        if (iStrip != 0)
+            return 1;
+        if (cbStrip < 2) {
+            pChunks->bFilterForm = false;
+            return 1;
+        }
+        if (!ReadTiffSource(pSource, qwOffset, abProbe.data(), 2))
+            return 0;
+        if (bReverse)
+            ReverseBits(abProbe.data(), abProbe.size());
+        if (image.dwCompression == TIFF_COMPRESSION_LZW) {
+            pChunks->bOldStyleLzw = abProbe[0] == 0 && (abProbe[1] & 1) != 0;
+            pChunks->bFilterForm = pChunks->bFilterForm && !pChunks->bOldStyleLzw;
+        } else {
+            pChunks->bFilterForm = pChunks->bFilterForm && IsZlibStart(abProbe.data());
+        }
+        return 1;
+    case TIFF_COMPRESSION_PACK_BITS: {
+        uint64_t cbDecoded = 0;
+        bool bNoOp = false, bWhole = false;
+        if (!WalkPackBits(pSource, qwOffset, cbStrip, bReverse, &cbDecoded, &bNoOp, &bWhole))
+            return 0;
+        pChunks->bPackBitsNoOp = pChunks->bPackBitsNoOp || bNoOp;
+        pChunks->bFilterForm = pChunks->bFilterForm && !bNoOp && bWhole &&
+                               (bLast ? cbDecoded >= cbRows : cbDecoded == cbRows);
+        return 1;
+    }
+    default:
+        pChunks->bFilterForm = false;
+        return 1;
+    }
+}
+
 // Walks the page's strips or tiles, a batch at a time: each inside the file,
-// their bytes, and for Group 3 data in several strips whether they join.
+// their bytes, for Group 3 data in several strips whether they join, and
+// for strips of a filter's coding whether the library takes them.
 // The damage in *pDamage, "" when there is none.
 void ScanChunks(TIFF_FILE *pFile, TIFF_PAGE *pPage, std::string *pDamage)
 {
@@ -154,6 +277,13 @@ void ScanChunks(TIFF_FILE *pFile, TIFF_PAGE *pPage, std::string *pDamage)
     const bool bFaxStrips = image.dwCompression == TIFF_COMPRESSION_CCITT_T4 && !image.bTiled && image.cChunks > 1;
     const bool bMsbFirst = image.dwFillOrder != 2, bTagged = (image.dwT4Options & TIFF_T4_OPTION_2D) != 0;
     chunks.bJoinable = bFaxStrips;
+    const uint32_t dwCompression = image.dwCompression;
+    const bool bFilterStrips = !image.bTiled && (dwCompression == TIFF_COMPRESSION_UNCOMPRESSED ||
+                                                 dwCompression == TIFF_COMPRESSION_LZW ||
+                                                 dwCompression == TIFF_COMPRESSION_ADOBE_DEFLATE ||
+                                                 dwCompression == TIFF_COMPRESSION_DEFLATE ||
+                                                 dwCompression == TIFF_COMPRESSION_PACK_BITS);
+    chunks.bFilterForm = bFilterStrips;
     std::array<uint64_t, TIFF_CHUNK_BATCH> aqwOffsets{}, aqwCounts{};
     std::array<uint8_t, FAX_EDGE_PROBE> abStart{}, abEnd{};
     for (uint64_t iFirst = 0; iFirst < image.cChunks; iFirst += TIFF_CHUNK_BATCH) {
@@ -179,6 +309,10 @@ void ScanChunks(TIFF_FILE *pFile, TIFF_PAGE *pPage, std::string *pDamage)
             chunks.bAnyEmpty = chunks.bAnyEmpty || cbChunk == 0;
             if (qwOffset + cbChunk > chunks.qwEnd)
                 chunks.qwEnd = qwOffset + cbChunk;
+            if (bFilterStrips && !ProbeFilterStrip(pFile->pSource, image, iFirst + i, qwOffset, cbChunk, &chunks)) {
+                *pDamage = "the file cannot be read";
+                return;
+            }
             if (!chunks.bJoinable)
                 continue;
             const bool bLast = iFirst + i + 1 == image.cChunks;
@@ -261,6 +395,7 @@ int ReadTiffPage(TIFF_FILE *pFile, TIFF_PAGE *pPage)
     ReadDensity(image.dwResolutionUnit, image.xResolution, image.yResolution, &pPage->dwXDpi, &pPage->dwYDpi);
     pPage->orientation = ReadOrientation(pSource, pFile->header, directory);
     pPage->palette = ReadPalette(pSource, pFile->header, image);
+    pPage->awColorMap = ReadColorMap(pSource, pFile->header, image);
     ScanChunks(pFile, pPage, &pPage->damage);
     return 1;
 }

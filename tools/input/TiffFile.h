@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "tools/input/ImageHeader.h"
 #include "tools/io/ByteSource.h"
@@ -64,7 +65,13 @@ enum TIFF_PALETTE : uint32_t {
 };
 
 // What the page's strips or tiles are, from their lists and, for Group 3
-// data in several strips, their first and last bytes.
+// data in several strips, their first and last bytes; for strips of the
+// codings PDF filters read (uncompressed, LZW, Deflate, PackBits), whether
+// each passes the tests the library's page call makes of it
+// (tiff/FilterPage.cpp): an uncompressed strip holds its rows, LZW begins
+// in the current bit order, Deflate with a zlib header, and PackBits runs
+// (walked header by header, as the library walks them) hold no 128 header
+// and give the strip's rows, the last strip at least its rows.
 struct TIFF_CHUNKS {
     uint64_t cbData;    // all their bytes
     uint64_t qwEnd;     // where the one that ends last in the file ends
@@ -72,6 +79,9 @@ struct TIFF_CHUNKS {
     bool bJoinable;     // Group 3 strips, more than one: each begins with an
                         // EOL (with the tag bit 1 in 2-D data), none but the
                         // last ends with one
+    bool bFilterForm;   // strips of those codings, each as the library takes it
+    bool bOldStyleLzw;  // an LZW strip begins in the old bit order
+    bool bPackBitsNoOp; // a PackBits strip holds a 128 header
 };
 
 struct TIFF_PAGE {
@@ -87,6 +97,10 @@ struct TIFF_PAGE {
     uint32_t dwYDpi;
     IMAGE_ORIENTATION orientation; // the page's Orientation tag: one SHORT, or unreadable
     TIFF_PALETTE palette;
+    // A palette page's ColorMap of 1 to 8 bits: its 3 x 2^bits 16-bit
+    // values (the reds, then the greens, then the blues); empty when the
+    // page has none, or one of another type or length.
+    std::vector<uint16_t> awColorMap;
     TIFF_CHUNKS chunks;
 };
 

@@ -26,6 +26,7 @@ enum PAGE_METHOD : uint32_t {
     PAGE_JOINED,      // a TIFF page's strips, which the library joined into one
     PAGE_CODED_G4,    // a TIFF page decoded and coded again as Group 4
     PAGE_WRITTEN_AGAIN, // an image decoded and written again, without loss, in a form the library takes
+    PAGE_AS_JPEG,     // a TIFF page's JPEG data, unchanged, as a JPEG file
     PAGE_METHOD_COUNT,
 };
 

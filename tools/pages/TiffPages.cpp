@@ -10,6 +10,7 @@
 #include "tools/pages/PrepareFolder.h"
 #include "tools/platform/HostFile.h"
 #include "tools/platform/QuotedName.h"
+#include "tools/prepare/TiffLossless.h"
 #include "tools/prepare/TiffPrepare.h"
 
 namespace {
@@ -119,7 +120,8 @@ int AddPreparedPage(TIFF_PAGES *pPages, const TIFF_PAGE &page, const TIFF_PLAN &
         return 1;
     }
     std::string prepared;
-    if (!ListPreparedFile(".tif", &prepared, &pReport->problem))
+    const char *pszExtension = plan.output == TIFF_OUTPUT_PNG ? ".png" : plan.output == TIFF_OUTPUT_JPEG ? ".jpg" : ".tif";
+    if (!ListPreparedFile(pszExtension, &prepared, &pReport->problem))
         return 1;
 
     // The prepared page may take what the document can still hold.
@@ -130,8 +132,12 @@ int AddPreparedPage(TIFF_PAGES *pPages, const TIFF_PAGE &page, const TIFF_PLAN &
     bool bKeepHere = bKeepDamaged && !plan.bTakenAsIs;
     PREPARED_PAGE result;
     int nResult = 1;
-    if (PrepareTiffPage(&pPages->file, page, plan, cbRoom, bKeepHere, prepared.c_str(), &result)) {
-        pReport->method = PAGE_CODED_G4;
+    const bool bG4 = plan.output == TIFF_OUTPUT_G4;
+    if (bG4 ? PrepareTiffPage(&pPages->file, page, plan, cbRoom, bKeepHere, prepared.c_str(), &result)
+            : PrepareLosslessTiffPage(&pPages->file, page, plan, cbRoom, prepared.c_str(), &result)) {
+        pReport->method = bG4                                ? PAGE_CODED_G4
+                          : plan.output == TIFF_OUTPUT_JPEG ? PAGE_AS_JPEG
+                                                            : PAGE_WRITTEN_AGAIN;
         if (result.bDamaged)
             pReport->warning = result.reason + "; it goes in as --keep-damaged asks, with the rows before the "
                                "damage and white rows from there on";
@@ -142,7 +148,7 @@ int AddPreparedPage(TIFF_PAGES *pPages, const TIFF_PAGE &page, const TIFF_PLAN &
     } else if (std::string trouble = DescribeFolderTrouble(result.nFileError, result.bNotCreated); !trouble.empty()) {
         pReport->problem = QuoteName(HostGetTempFolder()) + ": " + trouble + "; " + STOP;
         pReport->outcome = PAGE_NO_ROOM;
-    } else if (result.bDamaged && bKeepDamaged) {
+    } else if (result.bDamaged && bKeepDamaged && plan.bTakenAsIs) {
         pReport->warning = result.reason + "; it goes in as it is, as --keep-damaged asks";
         nResult = 0;
     } else {
@@ -210,10 +216,10 @@ int AddNextTiffPage(TIFF_PAGES *pPages, const TIFF_PAGE_OPTIONS &options, const 
     if (plan.route == TIFF_ROUTE_PREPARE &&
         AddPreparedPage(pPages, page, plan, options.bKeepDamaged, output, nPage, pWait, pReport))
         return 1;
-    if (plan.route == TIFF_ROUTE_AS_IS) {
-        // Every strip checked before the page call, which copies them
-        // unchanged.  Data the check cannot take (rows wider than it reads)
-        // is kept as damage is.
+    if (plan.route == TIFF_ROUTE_AS_IS && plan.bCheckable) {
+        // Every strip of fax data checked before the page call, which
+        // copies them unchanged.  Data the check cannot take (rows wider
+        // than it reads) is kept as damage is.
         TIFF_CHECK_RESULT check;
         if (!FinishCheck(pPages, pAhead.get(), &check)) {
             if (!(check.bDamaged || check.bUncheckable) || !options.bKeepDamaged) {

@@ -299,6 +299,7 @@ int ReadRow(ROW_SOURCE *p, FAX_ROW *pRow)
         SetFaxRowFromBits(p->abRow.data(), p->pPage->image.dwWidth, pRow);
         break;
     case TIFF_ROWS_TILES:
+    case TIFF_ROWS_PLANES: // one sample: no planes to join
         SetFaxRowFromBits(GetBandRow(&p->tiles, p->iBandRow++), p->pPage->image.dwWidth, pRow);
         break;
     }
@@ -329,8 +330,10 @@ int PrepareTiffPage(TIFF_FILE *pFile, const TIFF_PAGE &page, const TIFF_PLAN &pl
 {
     *pResult = PREPARED_PAGE{};
     const TIFF_IMAGE &image = page.image;
-    if (plan.route != TIFF_ROUTE_PREPARE) {
-        pResult->reason = plan.route == TIFF_ROUTE_REFUSED ? plan.reason : "the page needs no preparing";
+    if (plan.route != TIFF_ROUTE_PREPARE || plan.output != TIFF_OUTPUT_G4) {
+        pResult->reason = plan.route == TIFF_ROUTE_REFUSED ? plan.reason
+                          : plan.route == TIFF_ROUTE_AS_IS  ? "the page needs no preparing"
+                                                            : "the page is not coded as Group 4";
         return 0;
     }
     const IMGFILE_INFO &info = plan.page.info;

@@ -3,8 +3,10 @@
 // reads the page it was, zlib takes the stream whole (its end and its
 // Adler-32), for strips of stored, fixed and dynamic blocks ending at every
 // bit position; strips that cannot be joined, which the strip reader still
-// reads, and damaged ones.
+// reads, and damaged ones.  The join of strips scanned in memory and then
+// appended makes the same file, byte for byte, and the same verdicts.
 #include <cstdio>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <tiffio.h>
@@ -12,6 +14,7 @@
 
 #include "CodecFixtures.h"
 #include "TestSupport.h"
+#include "tools/codec/BitOrder.h"
 #include "tools/codec/DeflateJoin.h"
 #include "tools/codec/TiffWrite.h"
 
@@ -24,8 +27,10 @@ struct JOINED {
     std::string reason;
 };
 
-// Joins the first page's strips into a prepared file at outPath.
-JOINED JoinPage(const std::string &path, const std::string &outPath)
+// Joins the first page's strips into a prepared file at outPath: strip by
+// strip from the file, or (bScanned) each read into memory, scanned and
+// appended.
+JOINED JoinPage(const std::string &path, const std::string &outPath, bool bScanned = false)
 {
     JOINED joined;
     std::unique_ptr<TIFF, void (*)(TIFF *)> tiff(TIFFOpen(path.c_str(), "r"), TIFFClose);
@@ -59,12 +64,30 @@ JOINED JoinPage(const std::string &path, const std::string &outPath)
     const size_t cbRow = (size_t{dwWidth} * wSamples * wBits + 7) / 8;
     for (uint32_t i = 0, y = 0; y < dwLength; i++, y += striles.dwRowsPerStrip) {
         uint32_t cRows = std::min(striles.dwRowsPerStrip, dwLength - y);
-        joined.result = JoinDeflateStrip(&join, &writer.out, &source, striles.aqwOffsets[i], striles.aqwByteCounts[i],
-                                         uint64_t{cRows} * cbRow, cbRow, y, wFillOrder != 2);
-        if (joined.result != JOIN_DONE) {
+        if (bScanned) {
+            std::string strip = ReadBytes(path).substr(static_cast<size_t>(striles.aqwOffsets[i]),
+                                                       static_cast<size_t>(striles.aqwByteCounts[i]));
+            std::vector<uint8_t> abStrip(strip.begin(), strip.end());
+            if (wFillOrder == 2)
+                ReverseBits(abStrip.data(), abStrip.size());
+            DEFLATE_SCANNER scanner;
+            DEFLATE_STRIP_SCAN scan;
+            ScanDeflateStrip(&scanner, abStrip.data(), abStrip.size(), uint64_t{cRows} * cbRow, cbRow, y, &scan);
+            joined.result = scan.result;
+            joined.reason = scan.reason;
+            if (scan.result == JOIN_DONE &&
+                !AppendDeflateStrip(&join, &writer.out, abStrip.data(), scan, uint64_t{cRows} * cbRow)) {
+                joined.result = JOIN_FAILED;
+                joined.reason = join.reason;
+            }
+        } else {
+            joined.result = JoinDeflateStrip(&join, &writer.out, &source, striles.aqwOffsets[i],
+                                             striles.aqwByteCounts[i], uint64_t{cRows} * cbRow, cbRow, y,
+                                             wFillOrder != 2);
             joined.reason = join.reason;
-            return joined;
         }
+        if (joined.result != JOIN_DONE)
+            return joined;
     }
     if (!FinishDeflateJoin(&join, &writer.out) || !FinishTiffWriter(&writer)) {
         joined.result = JOIN_FAILED;
@@ -119,6 +142,10 @@ TEST_F(DeflateJoinTest, TheJoinedStripIsThePage)
                         ASSERT_EQ(result.result, JOIN_DONE) << result.reason;
                         EXPECT_EQ(ReadTiff(joined), raster);
                         EXPECT_TRUE(ZlibTakesTheStrip(joined, raster.abPixels.size()));
+                        std::string scanned = Path("scanned.tif");
+                        result = JoinPage(path, scanned, true);
+                        ASSERT_EQ(result.result, JOIN_DONE) << result.reason;
+                        EXPECT_TRUE(ReadBytes(scanned) == ReadBytes(joined)) << "scanned and appended";
                     }
                 }
             }
@@ -171,9 +198,11 @@ TEST_F(DeflateJoinTest, StripsThatCannotBeJoinedAreToldApartFromDamagedOnes)
         SCOPED_TRACE(c.pszName);
         std::string path = Path(std::string(c.pszName) + ".tif");
         WriteRawTiffStrips(path, raster, 8, {c.strip, good}, 2);
-        JOINED result = JoinPage(path, Path("joined.tif"));
-        EXPECT_EQ(result.result, c.result);
-        EXPECT_EQ(result.reason, c.pszReason);
+        for (bool bScanned : {false, true}) {
+            JOINED result = JoinPage(path, Path("joined.tif"), bScanned);
+            EXPECT_EQ(result.result, c.result) << bScanned;
+            EXPECT_EQ(result.reason, c.pszReason) << bScanned;
+        }
         EXPECT_EQ(TiffCodecFailure(path).empty(), c.bReadable) << TiffCodecFailure(path);
     }
 }

@@ -39,6 +39,7 @@ struct PLAN_CASE {
     bool bJoined;
     bool bInvert;
     const char *pszReason;    // of a refused page
+    uint32_t dwKind = IMGFILE_TYPE_TIFF_PAGE; // the record's kind
 };
 
 void PrintTo(const PLAN_CASE &c, std::ostream *pOut)
@@ -64,21 +65,28 @@ const PLAN_CASE PLAN_CASES[] = {
     {"g4_tiles", Options(4, 0, [](TIFF_OPTIONS *p) { p->bTiled = true; }), PREPARE, PREPARE, TIFF_ROWS_TILES, false,
      false, ""},
     {"rle", Options(2), PREPARE, PREPARE, TIFF_ROWS_FAX, false, false, ""},
-    {"packbits_palette_white_first", Options(32773, 0, [](TIFF_OPTIONS *p) { p->bPalette = true; }), PREPARE, PREPARE,
+    {"packbits_palette_white_first", Options(32773, 0, [](TIFF_OPTIONS *p) { p->bPalette = true; }), AS_IS, PREPARE,
      TIFF_ROWS_FAX, false, false, ""},
     {"none_tiles", Options(1, 0, [](TIFF_OPTIONS *p) { p->bTiled = true; }), PREPARE, PREPARE, TIFF_ROWS_TILES, false,
      false, ""},
-    {"lzw", Options(5), PREPARE, PREPARE, TIFF_ROWS_STRIPS, false, false, ""},
-    {"deflate_black_is_0", Options(8, 0, [](TIFF_OPTIONS *p) { p->wPhotometric = 1; }), PREPARE, PREPARE,
+    {"lzw", Options(5), AS_IS, PREPARE, TIFF_ROWS_STRIPS, false, false, ""},
+    {"lzw_strips", Options(5, 0, [](TIFF_OPTIONS *p) { p->dwRowsPerStrip = 8; }), PREPARE, PREPARE, TIFF_ROWS_STRIPS,
+     false, false, ""},
+    {"deflate_black_is_0", Options(8, 0, [](TIFF_OPTIONS *p) { p->wPhotometric = 1; }), AS_IS, PREPARE,
      TIFF_ROWS_STRIPS, false, true, ""},
     {"palette_of_grey", Options(4, 0, [](TIFF_OPTIONS *p) { p->bPalette = true; p->awPalette[0] = 32768; }), REFUSED,
-     REFUSED, TIFF_ROWS_FAX, false, false, "colour; only black-and-white pages can be added"},
-    {"grey", Options(1, 0, [](TIFF_OPTIONS *p) { p->wBitsPerSample = 8; p->wPhotometric = 1; }), REFUSED, REFUSED,
-     TIFF_ROWS_FAX, false, false, "8-bit grey; only black-and-white pages can be added"},
+     REFUSED, TIFF_ROWS_FAX, false, false, "fax-coded colours other than black and white, which cannot be added"},
+    {"grey", Options(1, 0, [](TIFF_OPTIONS *p) { p->wBitsPerSample = 8; p->wPhotometric = 1; }), AS_IS, AS_IS,
+     TIFF_ROWS_FAX, false, false, ""},
     {"rgb", Options(1, 0, [](TIFF_OPTIONS *p) { p->wBitsPerSample = 8; p->wSamplesPerPixel = 3; p->wPhotometric = 2; }),
-     REFUSED, REFUSED, TIFF_ROWS_FAX, false, false, "colour; only black-and-white pages can be added"},
+     AS_IS, AS_IS, TIFF_ROWS_FAX, false, false, ""},
+    {"rgb_16_bit", Options(1, 0, [](TIFF_OPTIONS *p) { p->wBitsPerSample = 16; p->wSamplesPerPixel = 3; p->wPhotometric = 2; }),
+     REFUSED, REFUSED, TIFF_ROWS_FAX, false, false, "16-bit samples, which PDF 1.3 cannot hold"},
     {"jpeg", Options(7, 0, [](TIFF_OPTIONS *p) { p->wBitsPerSample = 8; p->wSamplesPerPixel = 3; p->wPhotometric = 2; }),
-     REFUSED, REFUSED, TIFF_ROWS_FAX, false, false, "JPEG-compressed; only black-and-white pages can be added"},
+     PREPARE, PREPARE, TIFF_ROWS_FAX, false, false, "", IMGFILE_TYPE_JPEG},
+    {"jpeg_strips", Options(7, 0, [](TIFF_OPTIONS *p) { p->wBitsPerSample = 8; p->wSamplesPerPixel = 3; p->wPhotometric = 2; p->dwRowsPerStrip = 16; }),
+     REFUSED, REFUSED, TIFF_ROWS_FAX, false, false, "JPEG-compressed in more than one strip, each a JPEG image of its "
+     "own, which cannot be joined into one without decoding them"},
 };
 
 class TiffPlanKinds : public TempDirTest, public ::testing::WithParamInterface<PLAN_CASE> {};
@@ -113,7 +121,7 @@ TEST_P(TiffPlanKinds, RouteAndRecord)
             continue;
         EXPECT_EQ(plan.bJoined, c.bJoined);
         const IMGFILE_INFO &info = plan.page.info;
-        EXPECT_EQ(info.dwFileType, IMGFILE_TYPE_TIFF_PAGE | (route == AS_IS ? IMGFILE_PAGE_INDEX(5) : 0u));
+        EXPECT_EQ(info.dwFileType, c.dwKind | (route == AS_IS ? IMGFILE_PAGE_INDEX(5) : 0u));
         EXPECT_EQ(info.dwWidth, 96u);
         EXPECT_EQ(info.dwHeight, 32u);
         EXPECT_EQ(info.dwXResolution, 204u);

@@ -3,8 +3,10 @@
 // failed in turn in orvimgpdf_fault (tools/platform/HostFault.h).
 //
 // A clean run of a document of a JPEG, two modified Huffman pages coded as
-// Group 4 in the temporary folder, a fax file that goes in as it is and an
-// interlaced PNG prepared there too counts the calls of each kind; then the
+// Group 4 in the temporary folder, a fax file that goes in as it is, an
+// interlaced PNG prepared there too, a TIFF of two fax pages around a grey
+// page in strips written again as a PNG there, and a JPEG-compressed TIFF
+// page written there as a JPEG file counts the calls of each kind; then the
 // run is made again once for every one of them,
 // with that call failing.  Three ways to publish: the rename that never
 // replaces, the hard link where a file system has no such rename, and
@@ -60,7 +62,7 @@ protected:
         std::filesystem::create_directory(m_tmp);
         WriteBytes(Path("interlaced.png"), MakeInterlacedPng(MakeSamples(61, 37, 8, 3), 2, "", 1000));
         m_images = Sample("colour.jpg") + " " + Producer("gs-tiffcrle.tif") + " " + Sample("fax.tif") + " " +
-                   Path("interlaced.png");
+                   Path("interlaced.png") + " " + Producer("tiffcp-mixed.tif") + " " + Producer("im-jpeg.tif");
     }
 
     RUN RunFaulty(const FAMILY &family, const std::string &faults)
@@ -130,7 +132,7 @@ TEST_F(HostFaultSweepTest, EveryCallFailsInTurn)
         // The paths the family takes are all there.
         // For -o -, the output's private folder and the prepared pages'.
         EXPECT_EQ(counts["mkdir"], family.bToStdout ? 2u : 1u) << family.pszName;
-        EXPECT_EQ(counts["create"], 3u) << family.pszName;
+        EXPECT_EQ(counts["create"], 5u) << family.pszName;
         EXPECT_EQ(counts["library-create"], 1u) << family.pszName;
         EXPECT_EQ(counts["link"], family.pszBase[0] != '\0' ? 1u : 0u) << family.pszName;
 

@@ -60,12 +60,12 @@ const PREPARE_CASE PREPARE_CASES[] = {
     {"g4_tiles", Options(4, 0, [](TIFF_OPTIONS *p) { p->bTiled = true; p->dwTileSize = 64; }), false},
     {"g3_2d_tiles_bigtiff", Options(3, 1, [](TIFF_OPTIONS *p) { p->bTiled = true; p->bBigTiff = true; }), false},
     {"rle_strips", Options(2, 0, [](TIFF_OPTIONS *p) { p->dwRowsPerStrip = 16; }), false},
-    {"packbits_black_is_0", Options(32773, 0, [](TIFF_OPTIONS *p) { p->wPhotometric = 1; }), false},
-    {"packbits_palette_black_first", Options(32773, 0, [](TIFF_OPTIONS *p) { p->bPalette = true; p->awPalette[0] = 0; p->awPalette[1] = 65535; }), false},
-    {"none_strips_lsb", Options(1, 0, [](TIFF_OPTIONS *p) { p->dwRowsPerStrip = 3; p->wFillOrder = 2; }), false},
+    {"packbits_black_is_0", Options(32773, 0, [](TIFF_OPTIONS *p) { p->wPhotometric = 1; }), true},
+    {"packbits_palette_black_first", Options(32773, 0, [](TIFF_OPTIONS *p) { p->bPalette = true; p->awPalette[0] = 0; p->awPalette[1] = 65535; }), true},
+    {"none_strips_lsb", Options(1, 0, [](TIFF_OPTIONS *p) { p->dwRowsPerStrip = 3; p->wFillOrder = 2; }), true},
     {"none_tiles", Options(1, 0, [](TIFF_OPTIONS *p) { p->bTiled = true; }), false},
     {"lzw_strips", Options(5, 0, [](TIFF_OPTIONS *p) { p->dwRowsPerStrip = 7; }), false},
-    {"deflate_black_is_0", Options(8, 0, [](TIFF_OPTIONS *p) { p->wPhotometric = 1; }), false},
+    {"deflate_black_is_0", Options(8, 0, [](TIFF_OPTIONS *p) { p->wPhotometric = 1; }), true},
 };
 
 class TiffPrepareTest : public TempDirTest {
@@ -176,7 +176,9 @@ TEST_F(TiffPrepareTest, EveryPageOfAFile)
     std::vector<std::string> prepared;
     while (ReadTiffPage(&file, &page)) {
         TIFF_PLAN plan;
-        ASSERT_TRUE(PlanTiffPage(page, TIFF_PLAN_OPTIONS{200, 100, false, false}, &plan));
+        // --compact: the library would take the PackBits and uncompressed
+        // pages as they are.
+        ASSERT_TRUE(PlanTiffPage(page, TIFF_PLAN_OPTIONS{200, 100, false, true}, &plan));
         ASSERT_EQ(plan.route, TIFF_ROUTE_PREPARE);
         prepared.push_back(Path("page" + std::to_string(page.iPage) + ".tif"));
         PREPARED_PAGE result;
@@ -263,7 +265,7 @@ TEST_F(TiffPrepareTest, FailuresLeaveNoFile)
         std::string source, prepared, reason;
     };
     const FAILURE_CASE CASES[] = {
-        {"grey.tif", Path("out.tif"), "8-bit grey; only black-and-white pages can be added"},
+        {"grey.tif", Path("out.tif"), "the page needs no preparing"},
         {"good.tif", Path("missing/out.tif"), "the prepared page cannot be created: No such file or directory"},
     };
     for (const FAILURE_CASE &c : CASES) {
