@@ -83,23 +83,16 @@ int GetCcittColours(TIFF_FILE_SOURCE *pSource, const TIFF_HEADER &header, const 
     default:
         return 0;
     }
-    // Red, green and blue of index 0 and 1, in this order, 16 bits each.
-    std::array<uint8_t, 12> abMap{};
-    if (image.wColorMapType != TIFF_TYPE_SHORT || image.colorMap.cb != abMap.size() ||
-        !ReadTiffSource(pSource, image.colorMap.qwOffset, abMap.data(), static_cast<uint32_t>(abMap.size())))
+    switch (ReadTiffTwoColours(pSource, header, image)) {
+    case TIFF_TWO_COLOURS_BLACK_WHITE: // index 0 black is black-is-0
+        *pbBlackIs1 = true;
+        return 1;
+    case TIFF_TWO_COLOURS_WHITE_BLACK:
+        *pbBlackIs1 = false;
+        return 1;
+    default:
         return 0;
-    uint32_t cBlackFirst = 0, cWhiteFirst = 0;
-    for (size_t i = 0; i < 3; i++) {
-        uint64_t qwFirst = GetTiffNumber(abMap.data() + 4 * i, 2, header.bBigEndian);
-        uint64_t qwSecond = GetTiffNumber(abMap.data() + 4 * i + 2, 2, header.bBigEndian);
-        cBlackFirst += qwFirst == 0 && qwSecond == 0xFFFF;
-        cWhiteFirst += qwFirst == 0xFFFF && qwSecond == 0;
     }
-    if (cBlackFirst != 3 && cWhiteFirst != 3)
-        return 0;
-    // Index 0 black is black-is-0.
-    *pbBlackIs1 = cBlackFirst == 3;
-    return 1;
 }
 
 // The coding, from Compression, T4Options and T6Options.  0 for what the

@@ -30,7 +30,8 @@
 // Local functions: GetTiffNumber, GetTiffTypeSize, FindTiffSlot,
 // LocateTiffValues, ReadTiffValues, ReadTiffScalar, ReadTiffRational,
 // ReadTiffResolution, IsTiffSpanInside, ReadTiffHeader, ReadTiffEntryCount,
-// ReadTiffNextOffset, ReadTiffDirectory, GetTiffImage, ReadTiffChunks.
+// ReadTiffNextOffset, ReadTiffDirectory, GetTiffImage, ReadTiffChunks,
+// ReadTiffTwoColours.
 #pragma once
 
 #include <array>
@@ -696,4 +697,33 @@ TIFF_RESULT ReadTiffChunks(SOURCE *pSource, const TIFF_HEADER &header, const TIF
         if (!IsTiffSpanInside(pqwOffsets[i], pqwByteCounts[i], qwSize))
             return TIFF_CHUNK_OUTSIDE;
     return TIFF_OK;
+}
+
+// Which two colours a palette of two entries gives: its ColorMap holds the
+// red, green and blue of index 0 and then of index 1, 16 bits each.  Only
+// exactly black and white counts; any other map, and one that cannot be
+// read, is TIFF_TWO_COLOURS_OTHER.
+enum TIFF_TWO_COLOURS : uint32_t {
+    TIFF_TWO_COLOURS_OTHER,
+    TIFF_TWO_COLOURS_WHITE_BLACK, // index 0 white
+    TIFF_TWO_COLOURS_BLACK_WHITE, // index 0 black
+};
+
+template <typename SOURCE>
+TIFF_TWO_COLOURS ReadTiffTwoColours(SOURCE *pSource, const TIFF_HEADER &header, const TIFF_IMAGE &image)
+{
+    std::array<uint8_t, 12> abMap{};
+    if (image.wColorMapType != TIFF_TYPE_SHORT || image.colorMap.cb != abMap.size() ||
+        !ReadTiffSource(pSource, image.colorMap.qwOffset, abMap.data(), static_cast<uint32_t>(abMap.size())))
+        return TIFF_TWO_COLOURS_OTHER;
+    uint32_t cBlackFirst = 0, cWhiteFirst = 0;
+    for (size_t i = 0; i < 3; i++) {
+        const uint64_t qwFirst = GetTiffNumber(abMap.data() + 4 * i, 2, header.bBigEndian);
+        const uint64_t qwSecond = GetTiffNumber(abMap.data() + 4 * i + 2, 2, header.bBigEndian);
+        cBlackFirst += qwFirst == 0 && qwSecond == 0xFFFF;
+        cWhiteFirst += qwFirst == 0xFFFF && qwSecond == 0;
+    }
+    return cBlackFirst == 3   ? TIFF_TWO_COLOURS_BLACK_WHITE
+           : cWhiteFirst == 3 ? TIFF_TWO_COLOURS_WHITE_BLACK
+                              : TIFF_TWO_COLOURS_OTHER;
 }

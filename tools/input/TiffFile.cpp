@@ -126,18 +126,16 @@ TIFF_PALETTE ReadPalette(BYTE_SOURCE *pSource, const TIFF_HEADER &header, const 
 {
     if (image.dwPhotometric != TIFF_PHOTOMETRIC_PALETTE)
         return TIFF_PALETTE_NONE;
-    std::array<uint8_t, 12> abMap{};
-    if (image.dwBitsPerSample != 1 || image.wColorMapType != TIFF_TYPE_SHORT || image.colorMap.cb != abMap.size() ||
-        !ReadTiffSource(pSource, image.colorMap.qwOffset, abMap.data(), static_cast<uint32_t>(abMap.size())))
+    if (image.dwBitsPerSample != 1)
         return TIFF_PALETTE_OTHER;
-    uint32_t cBlackFirst = 0, cWhiteFirst = 0;
-    for (size_t i = 0; i < 3; i++) {
-        uint64_t qwFirst = GetTiffNumber(abMap.data() + 4 * i, 2, header.bBigEndian);
-        uint64_t qwSecond = GetTiffNumber(abMap.data() + 4 * i + 2, 2, header.bBigEndian);
-        cBlackFirst += qwFirst == 0 && qwSecond == 0xFFFF;
-        cWhiteFirst += qwFirst == 0xFFFF && qwSecond == 0;
+    switch (ReadTiffTwoColours(pSource, header, image)) {
+    case TIFF_TWO_COLOURS_BLACK_WHITE:
+        return TIFF_PALETTE_BLACK_WHITE;
+    case TIFF_TWO_COLOURS_WHITE_BLACK:
+        return TIFF_PALETTE_WHITE_BLACK;
+    default:
+        return TIFF_PALETTE_OTHER;
     }
-    return cBlackFirst == 3 ? TIFF_PALETTE_BLACK_WHITE : cWhiteFirst == 3 ? TIFF_PALETTE_WHITE_BLACK : TIFF_PALETTE_OTHER;
 }
 
 // A palette page's ColorMap of SHORT values, 3 x 2^bits of them, for 1 to
