@@ -405,6 +405,25 @@ int ReadTiffPageChunks(TIFF_FILE *pFile, const TIFF_PAGE &page, uint64_t iFirst,
            TIFF_OK;
 }
 
+int GetTiffPageChunk(TIFF_FILE *pFile, const TIFF_PAGE &page, TIFF_CHUNK_CURSOR *pCursor, uint64_t iChunk,
+                     uint64_t *pqwOffset, uint64_t *pcb)
+{
+    TIFF_CHUNK_CURSOR &c = *pCursor;
+    if (c.cBatch == 0 || iChunk < c.iBatch || iChunk - c.iBatch >= c.cBatch) {
+        if (iChunk >= page.image.cChunks)
+            return 0;
+        c.iBatch = iChunk;
+        c.cBatch = static_cast<uint32_t>(std::min<uint64_t>(TIFF_CHUNK_BATCH, page.image.cChunks - iChunk));
+        if (!ReadTiffPageChunks(pFile, page, iChunk, c.cBatch, c.aqwOffsets.data(), c.aqwCounts.data())) {
+            c.cBatch = 0;
+            return 0;
+        }
+    }
+    *pqwOffset = c.aqwOffsets[static_cast<size_t>(iChunk - c.iBatch)];
+    *pcb = c.aqwCounts[static_cast<size_t>(iChunk - c.iBatch)];
+    return 1;
+}
+
 bool IsTiffStart(const uint8_t *pbData, size_t cbData)
 {
     if (cbData < 4)

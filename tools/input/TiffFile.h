@@ -29,6 +29,7 @@
 //         ... page.chainEnd, page.damage, page.image, page.chunks
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -128,6 +129,21 @@ int ReadTiffPage(TIFF_FILE *pFile, TIFF_PAGE *pPage);
 // lies inside the file.
 int ReadTiffPageChunks(TIFF_FILE *pFile, const TIFF_PAGE &page, uint64_t iFirst, uint32_t cChunks,
                        uint64_t *pqwOffsets, uint64_t *pqwByteCounts);
+
+// Where a page's strips or tiles lie, read from the file TIFF_CHUNK_BATCH
+// at a time, from the one first asked for: a page read strip by strip
+// costs two reads per batch.  cBatch 0 before the first.
+struct TIFF_CHUNK_CURSOR {
+    std::array<uint64_t, TIFF_CHUNK_BATCH> aqwOffsets;
+    std::array<uint64_t, TIFF_CHUNK_BATCH> aqwCounts;
+    uint64_t iBatch;
+    uint32_t cBatch;
+};
+
+// Where strip (or tile) iChunk of a page read without damage lies, through
+// *pCursor.  0 when the file cannot be read there.
+int GetTiffPageChunk(TIFF_FILE *pFile, const TIFF_PAGE &page, TIFF_CHUNK_CURSOR *pCursor, uint64_t iChunk,
+                     uint64_t *pqwOffset, uint64_t *pcb);
 
 // The buffer starts with a TIFF header: "II" or "MM" and the version 42, or
 // the version 43 of BigTIFF.

@@ -40,11 +40,7 @@ struct LOSSLESS_ROWS {
     TIFF_FILE *pFile;
     const TIFF_PAGE *pPage;
     const TIFF_PLAN *pPlan;
-    // The places of a batch of strips or tiles, from iBatch on.
-    std::array<uint64_t, TIFF_CHUNK_BATCH> aqwOffsets;
-    std::array<uint64_t, TIFF_CHUNK_BATCH> aqwCounts;
-    uint64_t iBatch;
-    uint32_t cBatch;
+    TIFF_CHUNK_CURSOR chunks; // where the strips or tiles lie
     STRIP_FORMAT format; // of a row of the page, or for planes of one plane's
     size_t cbRow;        // of the page's rows
     uint64_t cStripsPerPlane;
@@ -62,19 +58,10 @@ struct LOSSLESS_ROWS {
 // Where strip or tile iChunk lies.
 int GetChunk(LOSSLESS_ROWS *p, uint64_t iChunk, uint64_t *pqwOffset, uint64_t *pcb)
 {
-    const TIFF_IMAGE &image = p->pPage->image;
-    if (p->cBatch == 0 || iChunk < p->iBatch || iChunk - p->iBatch >= p->cBatch) {
-        p->iBatch = iChunk;
-        p->cBatch = static_cast<uint32_t>(std::min<uint64_t>(TIFF_CHUNK_BATCH, image.cChunks - iChunk));
-        if (!ReadTiffPageChunks(p->pFile, *p->pPage, iChunk, p->cBatch, p->aqwOffsets.data(), p->aqwCounts.data())) {
-            p->cBatch = 0;
-            p->reason = "the file cannot be read";
-            return 0;
-        }
-    }
-    *pqwOffset = p->aqwOffsets[static_cast<size_t>(iChunk - p->iBatch)];
-    *pcb = p->aqwCounts[static_cast<size_t>(iChunk - p->iBatch)];
-    return 1;
+    if (GetTiffPageChunk(p->pFile, *p->pPage, &p->chunks, iChunk, pqwOffset, pcb))
+        return 1;
+    p->reason = "the file cannot be read";
+    return 0;
 }
 
 // Readies the rows of the page; 0 with the reason when the readers cannot
@@ -85,8 +72,7 @@ int StartRows(LOSSLESS_ROWS *p, TIFF_FILE *pFile, const TIFF_PAGE &page, const T
     p->pFile = pFile;
     p->pPage = &page;
     p->pPlan = &plan;
-    p->iBatch = 0;
-    p->cBatch = 0;
+    p->chunks.cBatch = 0;
     p->iBand = p->cLeft = p->iBandRow = p->dwRow = 0;
     p->bDamaged = false;
     const bool bPlanes = plan.rows == TIFF_ROWS_PLANES;

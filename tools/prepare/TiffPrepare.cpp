@@ -148,11 +148,7 @@ struct ROW_SOURCE {
     TIFF_FILE *pFile;
     const TIFF_PAGE *pPage;
     const TIFF_PLAN *pPlan;
-    // The places of a batch of strips or tiles, from iBatch on.
-    std::array<uint64_t, TIFF_CHUNK_BATCH> aqwOffsets;
-    std::array<uint64_t, TIFF_CHUNK_BATCH> aqwCounts;
-    uint64_t iBatch;
-    uint32_t cBatch;
+    TIFF_CHUNK_CURSOR chunks; // where the strips or tiles lie
     uint64_t iNext;   // the next strip, or band of tiles
     uint64_t iChunk;  // the strip being read
     uint32_t cLeft;   // its rows not yet read
@@ -170,20 +166,10 @@ struct ROW_SOURCE {
 // Where strip or tile iChunk lies.
 int GetChunk(ROW_SOURCE *p, uint64_t iChunk, uint64_t *pqwOffset, uint64_t *pcb)
 {
-    const TIFF_IMAGE &image = p->pPage->image;
-    if (p->cBatch == 0 || iChunk < p->iBatch || iChunk - p->iBatch >= p->cBatch) {
-        p->iBatch = iChunk;
-        p->cBatch = image.cChunks - iChunk < TIFF_CHUNK_BATCH ? static_cast<uint32_t>(image.cChunks - iChunk)
-                                                               : TIFF_CHUNK_BATCH;
-        if (!ReadTiffPageChunks(p->pFile, *p->pPage, iChunk, p->cBatch, p->aqwOffsets.data(), p->aqwCounts.data())) {
-            p->cBatch = 0;
-            p->reason = "the file cannot be read";
-            return 0;
-        }
-    }
-    *pqwOffset = p->aqwOffsets[static_cast<size_t>(iChunk - p->iBatch)];
-    *pcb = p->aqwCounts[static_cast<size_t>(iChunk - p->iBatch)];
-    return 1;
+    if (GetTiffPageChunk(p->pFile, *p->pPage, &p->chunks, iChunk, pqwOffset, pcb))
+        return 1;
+    p->reason = "the file cannot be read";
+    return 0;
 }
 
 // Readies the source for the page; for tiles, the tile reader, whose
@@ -193,8 +179,9 @@ int StartRows(ROW_SOURCE *p, TIFF_FILE *pFile, const TIFF_PAGE &page, const TIFF
     p->pFile = pFile;
     p->pPage = &page;
     p->pPlan = &plan;
-    p->iBatch = p->iNext = p->iChunk = 0;
-    p->cBatch = p->cLeft = p->iBandRow = p->dwRow = p->dwChunkRow = 0;
+    p->chunks.cBatch = 0;
+    p->iNext = p->iChunk = 0;
+    p->cLeft = p->iBandRow = p->dwRow = p->dwChunkRow = 0;
     p->reason.clear();
     p->bDamaged = false;
     const TIFF_IMAGE &image = page.image;
