@@ -67,6 +67,7 @@
 #include "pdf/PageObjects.h"
 #include "pdf/PdfText.h"
 #include "platform/Memory.h"
+#include "tiff/StripRanges.h"
 
 namespace {
 
@@ -381,30 +382,9 @@ int CopyFilterStrips(HANDLE hPdfFile, TIFF_FILE_SOURCE *pSource, const TIFF_HEAD
     if (page.cRanges == 1)
         return CopyImageData(hPdfFile, pSource->window.hFile, static_cast<uint32_t>(page.qwFirstOffset),
                              static_cast<uint32_t>(page.cbData), bMsbFirst, pHeld);
-
-    // The lists are read through the window, the data straight from the
-    // file.
-    std::array<uint64_t, TIFF_CHUNK_BATCH> aqwOffsets{}, aqwCounts{};
-    uint64_t qwRange = 0, cbRange = 0;
-    for (uint64_t iFirst = 0; iFirst < image.cChunks; iFirst += TIFF_CHUNK_BATCH) {
-        uint32_t cBatch = image.cChunks - iFirst < TIFF_CHUNK_BATCH ? static_cast<uint32_t>(image.cChunks - iFirst)
-                                                                     : TIFF_CHUNK_BATCH;
-        if (ReadTiffChunks(pSource, header, image, iFirst, cBatch, aqwOffsets.data(), aqwCounts.data()) != TIFF_OK)
-            return 0;
-        for (uint32_t i = 0; i < cBatch; i++) {
-            if (cbRange > 0 && aqwOffsets[i] != qwRange + cbRange) {
-                if (!CopyImageData(hPdfFile, pSource->window.hFile, static_cast<uint32_t>(qwRange),
-                                   static_cast<uint32_t>(cbRange), bMsbFirst))
-                    return 0;
-                cbRange = 0;
-            }
-            if (cbRange == 0)
-                qwRange = aqwOffsets[i];
-            cbRange += GetCopyLength(image, page, iFirst + i, aqwCounts[i]);
-        }
-    }
-    return CopyImageData(hPdfFile, pSource->window.hFile, static_cast<uint32_t>(qwRange),
-                         static_cast<uint32_t>(cbRange), bMsbFirst);
+    return CopyTiffStripRanges(hPdfFile, pSource, header, image, bMsbFirst, [&](uint64_t iStrip, uint64_t cbStrip) {
+        return GetCopyLength(image, page, iStrip, cbStrip);
+    });
 }
 
 // The image object's text up to "stream\r\n", for data of qwLength bytes.

@@ -30,8 +30,8 @@ int OpenTiffFileSource(HANDLE hImageFile, uint8_t *pbBuffer, uint32_t cbBuffer, 
 int ReadTiffSource(TIFF_FILE_SOURCE *pSource, uint64_t qwOffset, uint8_t *pb, uint32_t cb);
 uint64_t GetTiffSourceSize(const TIFF_FILE_SOURCE *pSource);
 
-// Forgets where the window is, after something else has read the file
-// (the image data copy): its next read seeks.
+// Forgets what the window holds: its next read fills it from the offset
+// asked for (so that a strip can be held from its start).
 void ResetTiffFileSource(TIFF_FILE_SOURCE *pSource);
 
 // Reads the header and the directory of page dwPageIndex (0 for the first).
