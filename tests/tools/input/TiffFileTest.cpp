@@ -59,21 +59,6 @@ PAGE_READ ReadMemoryPages(const std::string &bytes)
     return ReadPages(&source);
 }
 
-template <typename F>
-TIFF_OPTIONS Options(uint16_t wCompression, uint32_t dwT4Options, F change)
-{
-    TIFF_OPTIONS options;
-    options.wCompression = wCompression;
-    options.dwT4Options = dwT4Options;
-    change(&options);
-    return options;
-}
-
-TIFF_OPTIONS Options(uint16_t wCompression, uint32_t dwT4Options = 0)
-{
-    return Options(wCompression, dwT4Options, [](TIFF_OPTIONS *) {});
-}
-
 struct KIND_CASE {
     const char *pszName;
     TIFF_OPTIONS options;

@@ -25,21 +25,6 @@
 
 namespace {
 
-template <typename F>
-TIFF_OPTIONS Options(uint16_t wCompression, uint32_t dwT4Options, F change)
-{
-    TIFF_OPTIONS options;
-    options.wCompression = wCompression;
-    options.dwT4Options = dwT4Options;
-    change(&options);
-    return options;
-}
-
-TIFF_OPTIONS Options(uint16_t wCompression, uint32_t dwT4Options = 0)
-{
-    return Options(wCompression, dwT4Options, [](TIFF_OPTIONS *) {});
-}
-
 struct PREPARE_CASE {
     const char *pszName;
     TIFF_OPTIONS options;

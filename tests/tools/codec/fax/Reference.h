@@ -66,6 +66,22 @@ struct TIFF_OPTIONS {
     uint16_t awPalette[2] = {65535, 0};
 };
 
+// Options of a coding and its T4Options, the rest as change leaves them.
+template <typename F>
+TIFF_OPTIONS Options(uint16_t wCompression, uint32_t dwT4Options, F change)
+{
+    TIFF_OPTIONS options;
+    options.wCompression = wCompression;
+    options.dwT4Options = dwT4Options;
+    change(&options);
+    return options;
+}
+
+inline TIFF_OPTIONS Options(uint16_t wCompression, uint32_t dwT4Options = 0)
+{
+    return Options(wCompression, dwT4Options, [](TIFF_OPTIONS *) {});
+}
+
 // Writes the pages with libtiff, each with the options.  Pages with more
 // than one bit a pixel are written from dwWidth x dwHeight grey or colour
 // samples of their own (abPixels is not used for them).
