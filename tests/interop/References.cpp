@@ -8,8 +8,7 @@
 #include <iterator>
 #include <vector>
 
-#include <png.h>
-
+#include "PngRgba.h"
 #include "TestSupport.h"
 #include "TiffBuilder.h"
 #include "ToolRun.h"
@@ -116,50 +115,6 @@ bool DecodeFaxReference(const std::string &tiffPath, const std::string &workDir,
     return true;
 }
 
-namespace {
-
-// The libpng part of DecodePngReference, apart so that its setjmp has
-// nothing but plain values between it and the calls that may jump back to
-// it.  Rows of 8-bit RGBA.
-bool ReadPngRgba(FILE *pFile, uint32_t *pdwWidth, uint32_t *pdwHeight, std::vector<uint8_t> *pRgba)
-{
-    png_structp pPng = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop pInfo = pPng ? png_create_info_struct(pPng) : nullptr;
-    if (pInfo == nullptr) {
-        png_destroy_read_struct(&pPng, nullptr, nullptr);
-        return false;
-    }
-    if (setjmp(png_jmpbuf(pPng))) {
-        png_destroy_read_struct(&pPng, &pInfo, nullptr);
-        return false;
-    }
-    png_init_io(pPng, pFile);
-    png_read_info(pPng, pInfo);
-    // Samples as stored, no gamma: palette and low depths to 8 bits, tRNS
-    // to an alpha channel, grey to RGB.
-    png_set_expand(pPng);
-    png_set_strip_16(pPng);
-    png_set_gray_to_rgb(pPng);
-    png_set_add_alpha(pPng, 0xFF, PNG_FILLER_AFTER);
-    // An interlaced file's rows come once for each pass, each time with
-    // that pass's pixels put in place.
-    int cPasses = png_set_interlace_handling(pPng);
-    png_read_update_info(pPng, pInfo);
-    *pdwWidth = png_get_image_width(pPng, pInfo);
-    *pdwHeight = png_get_image_height(pPng, pInfo);
-    if (png_get_rowbytes(pPng, pInfo) != size_t(*pdwWidth) * 4)
-        png_error(pPng, "not RGBA");
-    pRgba->resize(size_t(*pdwWidth) * *pdwHeight * 4);
-    for (int nPass = 0; nPass < cPasses; nPass++)
-        for (uint32_t y = 0; y < *pdwHeight; y++)
-            png_read_row(pPng, pRgba->data() + size_t(y) * *pdwWidth * 4, nullptr);
-    png_read_end(pPng, nullptr);
-    png_destroy_read_struct(&pPng, &pInfo, nullptr);
-    return true;
-}
-
-} // namespace
-
 // --- the lossless producers' corpus ------------------------------------------
 // TIFF pages through tiffcp and tiff2rgba, PNG files through netpbm's
 // pngtopam and pamdepth, and a JPEG-in-TIFF page's JPEG data spliced for
@@ -203,13 +158,9 @@ uint32_t ReadLe(const std::string &bytes, size_t at, size_t cb)
 
 bool DecodePngReference(const std::string &pngPath, RASTER *pRaster, std::string *pError)
 {
-    FILE *pFile = std::fopen(pngPath.c_str(), "rb");
     uint32_t dwWidth = 0, dwHeight = 0;
     std::vector<uint8_t> rgba;
-    bool bRead = pFile != nullptr && ReadPngRgba(pFile, &dwWidth, &dwHeight, &rgba);
-    if (pFile != nullptr)
-        std::fclose(pFile);
-    if (!bRead) {
+    if (!ReadPngRgba(pngPath, &dwWidth, &dwHeight, &rgba)) {
         *pError = pngPath + ": libpng cannot read it";
         return false;
     }

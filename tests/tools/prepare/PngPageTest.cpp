@@ -7,15 +7,13 @@
 // must get, and a sweep of files made from a few by moving, repeating,
 // dropping and damaging their chunks.
 #include <algorithm>
-#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
 
-#include <png.h>
-
 #include "OrvImgPDF.h"
 #include "PngBuilder.h"
+#include "PngRgba.h"
 #include "TestSupport.h"
 #include "tools/decide/PngPlan.h"
 #include "tools/input/PngFile.h"
@@ -34,49 +32,14 @@ struct SHOWN {
     std::vector<uint8_t> abRgba;
 };
 
-// libpng's part apart, so that its setjmp has only plain values between it
-// and the calls that may jump back to it.
-bool ReadRgba(FILE *pFile, SHOWN *pShown)
+bool Show(const std::string &path, SHOWN *pShown)
 {
-    png_structp pPng = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop pInfo = pPng != nullptr ? png_create_info_struct(pPng) : nullptr;
-    if (pInfo == nullptr) {
-        png_destroy_read_struct(&pPng, nullptr, nullptr);
+    if (!ReadPngRgba(path, &pShown->dwWidth, &pShown->dwHeight, &pShown->abRgba))
         return false;
-    }
-    if (setjmp(png_jmpbuf(pPng))) {
-        png_destroy_read_struct(&pPng, &pInfo, nullptr);
-        return false;
-    }
-    png_init_io(pPng, pFile);
-    png_read_info(pPng, pInfo);
-    png_set_expand(pPng);
-    png_set_strip_16(pPng);
-    png_set_gray_to_rgb(pPng);
-    png_set_add_alpha(pPng, 0xFF, PNG_FILLER_AFTER);
-    int cPasses = png_set_interlace_handling(pPng);
-    png_read_update_info(pPng, pInfo);
-    pShown->dwWidth = png_get_image_width(pPng, pInfo);
-    pShown->dwHeight = png_get_image_height(pPng, pInfo);
-    pShown->abRgba.assign(size_t(pShown->dwWidth) * pShown->dwHeight * 4, 0);
-    for (int nPass = 0; nPass < cPasses; nPass++)
-        for (uint32_t y = 0; y < pShown->dwHeight; y++)
-            png_read_row(pPng, pShown->abRgba.data() + size_t(y) * pShown->dwWidth * 4, nullptr);
-    png_read_end(pPng, nullptr);
-    png_destroy_read_struct(&pPng, &pInfo, nullptr);
     for (size_t i = 0; i < pShown->abRgba.size(); i += 4)
         if (pShown->abRgba[i + 3] == 0)
             pShown->abRgba[i] = pShown->abRgba[i + 1] = pShown->abRgba[i + 2] = 0;
     return true;
-}
-
-bool Show(const std::string &path, SHOWN *pShown)
-{
-    FILE *pFile = std::fopen(path.c_str(), "rb");
-    bool bRead = pFile != nullptr && ReadRgba(pFile, pShown);
-    if (pFile != nullptr)
-        std::fclose(pFile);
-    return bRead;
 }
 
 class PngPageTest : public TempDirTest {
