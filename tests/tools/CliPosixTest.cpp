@@ -565,9 +565,14 @@ TEST_F(CliPosixTest, TemporaryFolderSwappedByAnotherUserIsNotFollowed)
     WriteBytes(victim, secretBytes);
     ASSERT_EQ(chmod(victim.c_str(), 0600), 0);
 
+    // The attacker says once that it watches the folder, so that the runs
+    // start only then.
+    int afdReady[2];
+    ASSERT_EQ(pipe(afdReady), 0);
     pid_t attacker = fork();
     ASSERT_GE(attacker, 0);
     if (attacker == 0) {
+        close(afdReady[0]);
         if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
             _exit(3);
         std::set<std::string> own;
@@ -575,6 +580,11 @@ TEST_F(CliPosixTest, TemporaryFolderSwappedByAnotherUserIsNotFollowed)
             DIR *pList = opendir(shared.c_str());
             if (pList == nullptr)
                 _exit(4);
+            if (afdReady[1] >= 0) {
+                (void)!write(afdReady[1], "r", 1);
+                close(afdReady[1]);
+                afdReady[1] = -1;
+            }
             while (const dirent *pEntry = readdir(pList)) {
                 std::string name = pEntry->d_name, path = shared + "/" + name;
                 if (name.rfind("orvimgpdf-", 0) != 0 || own.count(name) != 0)
@@ -591,35 +601,48 @@ TEST_F(CliPosixTest, TemporaryFolderSwappedByAnotherUserIsNotFollowed)
         }
     }
 
-    std::string g4 = Producer("gs-tiffcrle.tif"), images, pdf = m_out + "/out.pdf";
+    close(afdReady[1]);
+    char cReady = 0;
+    EXPECT_EQ(read(afdReady[0], &cReady, 1), 1) << "the attacker did not start";
+    close(afdReady[0]);
+
+    std::string g4 = Producer("gs-tiffcrle.tif"), images;
     for (int i = 0; i < 30; i++)
         images += " " + g4;
-    // For -o -, a JPEG alone: the file read back is the output's only.
-    RUN piped = Run("-q -o - " + Sample("colour.jpg"), "TMPDIR='" + shared + "' ");
-    RUN run = Run("-q -o " + pdf + images, "TMPDIR='" + shared + "' ");
+    // The runs are made again until the attacker has swapped a folder (on a
+    // loaded machine it may not be given a processor in time); every run
+    // must hold.
+    for (int iTry = 0; iTry < 20 && !PathExists(shared + "/stolen-0"); iTry++) {
+        SCOPED_TRACE("try " + std::to_string(iTry));
+        std::string pdf = m_out + "/out-" + std::to_string(iTry) + ".pdf";
+        // For -o -, a JPEG alone: the file read back is the output's only.
+        RUN piped = Run("-q -o - " + Sample("colour.jpg"), "TMPDIR='" + shared + "' ");
+        RUN run = Run("-q -o " + pdf + images, "TMPDIR='" + shared + "' ");
+        EXPECT_EQ(piped.out.find(secretBytes.substr(8, 400)), std::string::npos)
+            << "the victim went to standard output";
+        if (piped.nStatus == 0) {
+            EXPECT_EQ(piped.out.rfind("%PDF-1.3", 0), 0u);
+        } else {
+            EXPECT_NE(piped.err.find("another folder was put in its place"), std::string::npos) << piped.err;
+        }
+        EXPECT_TRUE(ReadBytes(victim) == secretBytes) << "the run wrote through the links";
+        if (run.nStatus == 0) {
+            EXPECT_EQ(PageSizes(pdf).size(), 60u);
+        } else {
+            EXPECT_EQ(run.nStatus, 1);
+            EXPECT_NE(run.err.find("another folder was put in its place"), std::string::npos) << run.err;
+        }
+        // Whatever went in, the file behind the links did not: its strip is
+        // not in the PDF.
+        if (PathExists(pdf)) {
+            EXPECT_TRUE(QpdfCheckClean(pdf));
+            EXPECT_EQ(ReadBytes(pdf).find(secretBytes.substr(8, 400)), std::string::npos)
+                << "the library read the victim";
+        }
+    }
     kill(attacker, SIGKILL);
     Finish(attacker);
-    EXPECT_EQ(piped.out.find(secretBytes.substr(8, 400)), std::string::npos) << "the victim went to standard output";
-    if (piped.nStatus == 0) {
-        EXPECT_EQ(piped.out.rfind("%PDF-1.3", 0), 0u);
-    } else {
-        EXPECT_NE(piped.err.find("another folder was put in its place"), std::string::npos) << piped.err;
-    }
-
     EXPECT_TRUE(PathExists(shared + "/stolen-0")) << "the attacker never swapped the folder";
-    EXPECT_TRUE(ReadBytes(victim) == secretBytes) << "the run wrote through the links";
-    if (run.nStatus == 0) {
-        EXPECT_EQ(PageSizes(pdf).size(), 60u);
-    } else {
-        EXPECT_EQ(run.nStatus, 1);
-        EXPECT_NE(run.err.find("another folder was put in its place"), std::string::npos) << run.err;
-    }
-    // Whatever went in, the file behind the links did not: its strip is not
-    // in the PDF.
-    if (PathExists(pdf)) {
-        EXPECT_TRUE(QpdfCheckClean(pdf));
-        EXPECT_EQ(ReadBytes(pdf).find(secretBytes.substr(8, 400)), std::string::npos) << "the library read the victim";
-    }
     // The folders the run made were emptied wherever they were moved.
     for (const std::string &name : FolderEntries(shared)) {
         if (name.rfind("stolen-", 0) == 0 && std::filesystem::is_directory(shared + "/" + name)) {
