@@ -61,7 +61,7 @@ std::string ColorSpaceLines(const FILTER_SAMPLE &sample)
     }
 }
 
-class FilterPageTest : public TempDirTest {
+class FilterPageTest : public OnePageTest {
 protected:
     std::string Write(const std::string &name, const std::string &bytes)
     {
@@ -69,34 +69,11 @@ protected:
         return Path(name);
     }
 
-    // A one-page document of the file; its bytes, "" when the page call
-    // failed (and then the document is checked to hold nothing of it).
+    // A one-page document of the file (see MakeOnePage).
     std::string OnePage(const std::string &tiff, const IMGFILE_INFO &info = FROM_FILE)
     {
-        std::string pdf = Path("out" + std::to_string(m_cDocuments++) + ".pdf");
-        EXPECT_EQ(OrvImgPdfOpen(pdf.c_str()), 1);
-        if (OrvImgPdfFileWrite(tiff.c_str(), &info) != 1) {
-            EXPECT_EQ(ReadBytes(pdf), "%PDF-1.3\r\n");
-            OrvImgPdfClose();
-            return "";
-        }
-        EXPECT_EQ(OrvImgPdfClose(), 1);
-        EXPECT_TRUE(QpdfCheckClean(pdf));
-        m_lastPdf = pdf;
-        return ReadBytes(pdf);
+        return MakeOnePage(tiff, info);
     }
-
-    // The image of page 1 of the last document as qpdf decodes it: the
-    // rows of samples, the predictor undone.
-    std::string DecodedImage()
-    {
-        std::string out;
-        EXPECT_EQ(RunCommand("qpdf --show-object=3 --filtered-stream-data '" + m_lastPdf + "'", &out), 0);
-        return out;
-    }
-
-    int m_cDocuments = 0;
-    std::string m_lastPdf;
 };
 
 // Every sample, taken with a record of zeros: the object's dictionary, its

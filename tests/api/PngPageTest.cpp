@@ -37,7 +37,7 @@ std::string PaletteHex(const std::string &dictionary)
     return hex;
 }
 
-class PngPageTest : public TempDirTest {
+class PngPageTest : public OnePageTest {
 protected:
     std::string WritePng(const std::string &bytes, const std::string &name = "image.png")
     {
@@ -46,35 +46,11 @@ protected:
         return path;
     }
 
-    // A one-page document of the file; its bytes, "" when the page call
-    // failed (and then the document is checked to hold nothing of it).
+    // A one-page document of the file (see MakeOnePage).
     std::string OnePage(const std::string &png, const IMGFILE_INFO &info = FROM_FILE)
     {
-        std::string pdf = Path("out" + std::to_string(m_cDocuments++) + ".pdf");
-        EXPECT_EQ(OrvImgPdfOpen(pdf.c_str()), 1);
-        int nResult = OrvImgPdfFileWrite(png.c_str(), &info);
-        if (nResult != 1) {
-            EXPECT_EQ(ReadBytes(pdf), "%PDF-1.3\r\n");
-            OrvImgPdfClose();
-            return "";
-        }
-        EXPECT_EQ(OrvImgPdfClose(), 1);
-        EXPECT_TRUE(QpdfCheckClean(pdf));
-        m_lastPdf = pdf;
-        return ReadBytes(pdf);
+        return MakeOnePage(png, info);
     }
-
-    // The image of page 1 of the last document as qpdf decodes it: the
-    // rows of samples, the predictors undone.
-    std::string DecodedImage()
-    {
-        std::string out;
-        EXPECT_EQ(RunCommand("qpdf --show-object=3 --filtered-stream-data '" + m_lastPdf + "'", &out), 0);
-        return out;
-    }
-
-    int m_cDocuments = 0;
-    std::string m_lastPdf;
 };
 
 // Built images, every row filtered with another of the five filters: the

@@ -133,3 +133,25 @@ size_t CountOf(const std::string &hay, const std::string &needle)
         n++;
     return n;
 }
+
+std::string OnePageTest::MakeOnePage(const std::string &image, const IMGFILE_INFO &info)
+{
+    std::string pdf = Path("out" + std::to_string(m_cDocuments++) + ".pdf");
+    EXPECT_EQ(OrvImgPdfOpen(pdf.c_str()), 1);
+    if (OrvImgPdfFileWrite(image.c_str(), &info) != 1) {
+        EXPECT_EQ(ReadBytes(pdf), "%PDF-1.3\r\n");
+        OrvImgPdfClose();
+        return "";
+    }
+    EXPECT_EQ(OrvImgPdfClose(), 1);
+    EXPECT_TRUE(QpdfCheckClean(pdf));
+    m_lastPdf = pdf;
+    return ReadBytes(pdf);
+}
+
+std::string OnePageTest::DecodedImage()
+{
+    std::string out;
+    EXPECT_EQ(RunCommand("qpdf --show-object=3 --filtered-stream-data '" + m_lastPdf + "'", &out), 0);
+    return out;
+}

@@ -60,3 +60,18 @@ protected:
 
     std::string m_dir;
 };
+
+// Documents of one page each, made anew in the test's folder.
+class OnePageTest : public TempDirTest {
+protected:
+    // A one-page document of the image; its bytes, "" when the page call
+    // failed (and then the document is checked to hold nothing of it).
+    std::string MakeOnePage(const std::string &image, const IMGFILE_INFO &info);
+
+    // The image of page 1 of the last document as qpdf decodes it: the
+    // rows of samples, any predictor undone.
+    std::string DecodedImage();
+
+    int m_cDocuments = 0;
+    std::string m_lastPdf;
+};
